@@ -1,0 +1,30 @@
+# libvela.so: every source under vela/ except unit tests.
+file(GLOB_RECURSE VELA_LIB_SOURCES CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/vela/*.cpp ${PROJECT_SOURCE_DIR}/vela/*.S)
+list(FILTER VELA_LIB_SOURCES EXCLUDE REGEX "_test\\.cpp$")
+file(GLOB_RECURSE VELA_LIB_HEADERS CONFIGURE_DEPENDS
+  RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/vela/*.h)
+
+add_library(vela SHARED ${VELA_LIB_SOURCES})
+add_library(vela::vela ALIAS vela)
+set_target_properties(vela PROPERTIES
+  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
+  LINK_DEPENDS ${PROJECT_SOURCE_DIR}/vela/vela.map)
+target_include_directories(vela PUBLIC
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+  $<INSTALL_INTERFACE:include>)
+target_compile_features(vela PUBLIC cxx_std_20)
+target_link_options(vela PRIVATE
+  -Wl,--version-script=${PROJECT_SOURCE_DIR}/vela/vela.map -Wl,-z,defs -Wl,--no-undefined)
+target_link_libraries(vela PRIVATE vela_warnings $<BUILD_INTERFACE:vela_sanitize>)
+find_package(Threads REQUIRED)
+target_link_libraries(vela PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(VELA_LIBDW QUIET IMPORTED_TARGET libdw)
+  if(VELA_LIBDW_FOUND)
+    target_link_libraries(vela PRIVATE PkgConfig::VELA_LIBDW)
+    target_compile_definitions(vela PRIVATE VELA_HAVE_LIBDW=1)
+  endif()
+endif()

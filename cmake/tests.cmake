@@ -1,0 +1,46 @@
+# Unit tests (one GoogleTest binary), the programs the process harness runs, and
+# compile-failure checks of the front end.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# Programs for whole-process tests: tests/programs/NAME.cpp -> tp_NAME.
+file(GLOB VELA_TEST_PROGRAMS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/programs/*.cpp)
+set(VELA_TEST_PROGRAM_TARGETS)
+foreach(src ${VELA_TEST_PROGRAMS})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(tp_${name} ${src})
+  target_link_libraries(tp_${name} PRIVATE vela vela_warnings vela_sanitize)
+  set_target_properties(tp_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/programs)
+  list(APPEND VELA_TEST_PROGRAM_TARGETS tp_${name})
+endforeach()
+
+add_library(vela_harness STATIC ${PROJECT_SOURCE_DIR}/tests/harness/harness.cpp)
+target_include_directories(vela_harness PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_definitions(vela_harness PUBLIC
+  VELA_TEST_PROGRAM_DIR="${PROJECT_BINARY_DIR}/programs"
+  VELA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+target_link_libraries(vela_harness PUBLIC vela_warnings vela_sanitize)
+
+file(GLOB_RECURSE VELA_UNIT_TESTS CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/vela/*_test.cpp ${PROJECT_SOURCE_DIR}/tests/*_test.cpp)
+add_executable(vela_tests ${VELA_UNIT_TESTS})
+target_link_libraries(vela_tests PRIVATE vela vela_harness GTest::gtest GTest::gtest_main
+  GTest::gmock vela_warnings vela_sanitize)
+if(VELA_TEST_PROGRAM_TARGETS)
+  add_dependencies(vela_tests ${VELA_TEST_PROGRAM_TARGETS})
+endif()
+gtest_discover_tests(vela_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  PROPERTIES TIMEOUT 300)
+
+# tests/compile_fail/NAME.cpp must NOT compile: each becomes a test that runs the compiler on
+# it and passes only if compilation fails.
+file(GLOB VELA_COMPILE_FAIL CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/compile_fail/*.cpp)
+foreach(src ${VELA_COMPILE_FAIL})
+  get_filename_component(name ${src} NAME_WE)
+  add_test(NAME compile_fail.${name}
+    COMMAND ${CMAKE_CXX_COMPILER} -std=gnu++20 -fsyntax-only -I${PROJECT_SOURCE_DIR} ${src})
+  set_tests_properties(compile_fail.${name} PROPERTIES WILL_FAIL TRUE)
+endforeach()
+
+# The exported symbol table is the interface and nothing more.
+add_test(NAME exports COMMAND ${PROJECT_SOURCE_DIR}/tools/check_exports.sh $<TARGET_FILE:vela>)

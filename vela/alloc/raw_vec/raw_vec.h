@@ -1,0 +1,133 @@
+// RawVec: the growable buffer under every vector and string. It owns capacity and pointer; the
+// length belongs to the container. Growth doubles, starting from 8 one-byte elements, 4 elements
+// up to 1024 bytes, or 1 larger element; "capacity overflow" past the limit.
+#pragma once
+
+#include "vela/alloc/collections/try_reserve_error.h"
+#include "vela/core/result/result.h"
+#include "vela/types.h"
+
+namespace vela::alloc::raw_vec {
+
+using collections::TryReserveError;
+using TryReserveResult = Result<Unit, TryReserveError>;
+
+// The type-erased core: every operation takes the element's alignment and size.
+class RawVecInner {
+ public:
+  // An empty buffer: capacity 0 (unlimited for zero-sized elements) and a dangling pointer
+  // equal to the alignment.
+  static RawVecInner new_in(usize align) { return RawVecInner(0, align); }
+
+  // A buffer of exactly `capacity` elements; size 0 allocates nothing.
+  static Result<RawVecInner, TryReserveError> try_allocate_in(usize capacity, bool zeroed,
+                                                              usize align, usize elem_size);
+  // As try_allocate_in, ending in handle_error on failure.
+  static RawVecInner with_capacity_in(usize capacity, bool zeroed, usize align, usize elem_size);
+
+  usize capacity(usize elem_size) const { return elem_size == 0 ? ~usize{0} : cap_; }
+  u8* ptr() const { return reinterpret_cast<u8*>(ptr_); }
+
+  // Room for one more element after `cap` (the push path).
+  void grow_one(usize align, usize elem_size);
+  // Room for `additional` more elements after `len`; the inline part only compares.
+  void reserve(usize len, usize additional, usize align, usize elem_size) {
+    if (needs_to_grow(len, additional, elem_size))
+      do_reserve_and_handle(len, additional, align, elem_size);
+  }
+  void reserve_exact(usize len, usize additional, usize align, usize elem_size);
+  TryReserveResult try_reserve(usize len, usize additional, usize align, usize elem_size);
+  TryReserveResult try_reserve_exact(usize len, usize additional, usize align, usize elem_size);
+  // Shrinks the buffer to `cap` elements (used by shrink_to_fit).
+  void shrink_to(usize cap, usize align, usize elem_size);
+  // Frees the buffer unless the capacity or the element size is 0.
+  void deallocate(usize align, usize elem_size);
+
+  // Out-of-line reserve path: growth failures become a panic or the allocation-error path.
+  void do_reserve_and_handle(usize len, usize additional, usize align, usize elem_size);
+  TryReserveResult grow_amortized(usize len, usize additional, usize align, usize elem_size);
+  TryReserveResult grow_exact(usize len, usize additional, usize align, usize elem_size);
+  TryReserveResult finish_grow(usize new_cap, usize align, usize elem_size);
+
+  bool needs_to_grow(usize len, usize additional, usize elem_size) const {
+    return additional > capacity(elem_size) - len;
+  }
+
+  // Takes over a buffer allocated with the same element layout.
+  static RawVecInner from_raw_parts(usize cap, void* ptr) {
+    RawVecInner r(0, 0);
+    r.cap_ = cap;
+    r.ptr_ = ptr;
+    return r;
+  }
+
+ private:
+  RawVecInner(usize cap, usize dangling)
+      : cap_(cap), ptr_(reinterpret_cast<void*>(dangling)) {}
+  usize cap_;
+  void* ptr_;
+};
+
+// Capacity overflow panics with "capacity overflow"; an allocator failure goes to
+// handle_alloc_error with the refused layout.
+[[noreturn]] void handle_error(TryReserveError error);
+
+// The typed front: element size and alignment come from T.
+template <class T>
+class RawVec {
+ public:
+  static constexpr usize kSize = sizeof(T);
+  static constexpr usize kAlign = alignof(T);
+
+  RawVec() : inner_(RawVecInner::new_in(kAlign)) {}
+  static RawVec with_capacity(usize cap) {
+    return RawVec(RawVecInner::with_capacity_in(cap, false, kAlign, kSize));
+  }
+  static Result<RawVec, TryReserveError> try_with_capacity(usize cap) {
+    auto r = RawVecInner::try_allocate_in(cap, false, kAlign, kSize);
+    if (r.is_err()) return Err(r.error());
+    return Ok(RawVec(r.value()));
+  }
+  static RawVec from_raw_parts(T* ptr, usize cap) {
+    return RawVec(RawVecInner::from_raw_parts(cap, ptr));
+  }
+  RawVec(RawVec&& o) noexcept : inner_(o.inner_) { o.inner_ = RawVecInner::new_in(kAlign); }
+  RawVec& operator=(RawVec&& o) noexcept {
+    if (this != &o) {
+      inner_.deallocate(kAlign, kSize);
+      inner_ = o.inner_;
+      o.inner_ = RawVecInner::new_in(kAlign);
+    }
+    return *this;
+  }
+  RawVec(const RawVec&) = delete;
+  RawVec& operator=(const RawVec&) = delete;
+  ~RawVec() { inner_.deallocate(kAlign, kSize); }
+
+  T* ptr() const { return reinterpret_cast<T*>(inner_.ptr()); }
+  usize capacity() const { return inner_.capacity(kSize); }
+  void grow_one() { inner_.grow_one(kAlign, kSize); }
+  void reserve(usize len, usize additional) { inner_.reserve(len, additional, kAlign, kSize); }
+  void reserve_exact(usize len, usize additional) {
+    inner_.reserve_exact(len, additional, kAlign, kSize);
+  }
+  TryReserveResult try_reserve(usize len, usize additional) {
+    return inner_.try_reserve(len, additional, kAlign, kSize);
+  }
+  TryReserveResult try_reserve_exact(usize len, usize additional) {
+    return inner_.try_reserve_exact(len, additional, kAlign, kSize);
+  }
+  void shrink_to(usize cap) { inner_.shrink_to(cap, kAlign, kSize); }
+  // Gives up ownership of the buffer, leaving this empty.
+  T* release() {
+    T* p = ptr();
+    inner_ = RawVecInner::new_in(kAlign);
+    return p;
+  }
+
+ private:
+  explicit RawVec(RawVecInner inner) : inner_(inner) {}
+  RawVecInner inner_;
+};
+
+}  // namespace vela::alloc::raw_vec

@@ -1,0 +1,232 @@
+// Vec<T>: a growable array on the heap. Growth follows RawVec's rule only.
+#pragma once
+
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "vela/alloc/raw_vec/raw_vec.h"
+#include "vela/core/option/option.h"
+#include "vela/core/panicking/panic.h"
+#include "vela/slice.h"
+#include "vela/types.h"
+
+namespace vela::alloc::vec {
+
+template <class T>
+class Vec {
+  static constexpr bool kTrivial = ::std::is_trivially_copyable_v<T>;
+
+ public:
+  using value_type = T;
+
+  Vec() = default;
+  static Vec with_capacity(usize cap) { return Vec(raw_vec::RawVec<T>::with_capacity(cap)); }
+  static Result<Vec, TryReserveError> try_with_capacity(usize cap) {
+    auto r = raw_vec::RawVec<T>::try_with_capacity(cap);
+    if (r.is_err()) return Err(r.error());
+    return Ok(Vec(::std::move(r.value())));
+  }
+  static Vec from_slice(Slice<T> s) requires ::std::is_copy_constructible_v<T> {
+    Vec v;
+    v.extend_from_slice(s);
+    return v;
+  }
+  Vec(::std::initializer_list<T> init) requires ::std::is_copy_constructible_v<T> {
+    extend_from_slice(Slice<T>(init.begin(), init.size()));
+  }
+  // Takes over a buffer of `cap` elements whose first `len` are initialized.
+  static Vec from_raw_parts(T* ptr, usize len, usize cap) {
+    Vec v(raw_vec::RawVec<T>::from_raw_parts(ptr, cap));
+    v.len_ = len;
+    return v;
+  }
+
+  Vec(Vec&& o) noexcept : buf_(::std::move(o.buf_)), len_(o.len_) { o.len_ = 0; }
+  Vec& operator=(Vec&& o) noexcept(::std::is_nothrow_destructible_v<T>) {
+    if (this != &o) {
+      clear();
+      buf_ = ::std::move(o.buf_);
+      len_ = o.len_;
+      o.len_ = 0;
+    }
+    return *this;
+  }
+  Vec(const Vec&) = delete;
+  Vec& operator=(const Vec&) = delete;
+  ~Vec() noexcept(::std::is_nothrow_destructible_v<T>) { clear(); }
+
+  // An explicit copy, since copying allocates.
+  Vec clone() const requires ::std::is_copy_constructible_v<T> {
+    Vec v = with_capacity(len_);
+    v.extend_from_slice(as_slice());
+    return v;
+  }
+
+  usize len() const { return len_; }
+  usize size() const { return len_; }
+  bool is_empty() const { return len_ == 0; }
+  usize capacity() const { return buf_.capacity(); }
+  T* data() { return buf_.ptr(); }
+  const T* data() const { return buf_.ptr(); }
+  T* begin() { return data(); }
+  T* end() { return data() + len_; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + len_; }
+  Slice<T> as_slice() const { return Slice<T>(data(), len_); }
+  MutSlice<T> as_mut_slice() { return MutSlice<T>(data(), len_); }
+  operator Slice<T>() const { return as_slice(); }
+
+  // Checked element access: out of range panics with the bounds-check message.
+  T& operator[](usize i) {
+    if (i >= len_) core::panicking::panic_bounds_check(i, len_);
+    return data()[i];
+  }
+  const T& operator[](usize i) const {
+    if (i >= len_) core::panicking::panic_bounds_check(i, len_);
+    return data()[i];
+  }
+  T* get(usize i) { return i < len_ ? data() + i : nullptr; }
+  const T* get(usize i) const { return i < len_ ? data() + i : nullptr; }
+  T& last() { return data()[len_ - 1]; }
+
+  void push(T value) {
+    if (len_ == buf_.capacity()) buf_.grow_one();
+    ::new (data() + len_) T(::std::move(value));
+    ++len_;
+  }
+  template <class... A>
+  T& emplace(A&&... args) {
+    if (len_ == buf_.capacity()) buf_.grow_one();
+    T* slot = ::new (data() + len_) T(::std::forward<A>(args)...);
+    ++len_;
+    return *slot;
+  }
+  Option<T> pop() {
+    if (len_ == 0) return None;
+    --len_;
+    T* p = data() + len_;
+    Option<T> out(::std::move(*p));
+    p->~T();
+    return out;
+  }
+  // Inserts at `index`, shifting the tail; panics when index > len.
+  void insert(usize index, T value) {
+    if (index > len_) insert_fail(index, len_);
+    if (len_ == buf_.capacity()) buf_.grow_one();
+    T* p = data();
+    if constexpr (kTrivial) {
+      ::std::memmove(static_cast<void*>(p + index + 1), p + index, (len_ - index) * sizeof(T));
+      ::new (p + index) T(::std::move(value));
+    } else {
+      if (index == len_) {
+        ::new (p + len_) T(::std::move(value));
+      } else {
+        ::new (p + len_) T(::std::move(p[len_ - 1]));
+        for (usize i = len_ - 1; i > index; --i) p[i] = ::std::move(p[i - 1]);
+        p[index] = ::std::move(value);
+      }
+    }
+    ++len_;
+  }
+  // Removes and returns the element at `index`; panics when out of range.
+  T remove(usize index) {
+    if (index >= len_) remove_fail(index, len_);
+    T* p = data();
+    T out(::std::move(p[index]));
+    for (usize i = index; i + 1 < len_; ++i) p[i] = ::std::move(p[i + 1]);
+    p[len_ - 1].~T();
+    --len_;
+    return out;
+  }
+  T swap_remove(usize index) {
+    if (index >= len_) remove_fail(index, len_);
+    T* p = data();
+    T out(::std::move(p[index]));
+    if (index != len_ - 1) p[index] = ::std::move(p[len_ - 1]);
+    p[len_ - 1].~T();
+    --len_;
+    return out;
+  }
+
+  void reserve(usize additional) { buf_.reserve(len_, additional); }
+  void reserve_exact(usize additional) { buf_.reserve_exact(len_, additional); }
+  Result<Unit, TryReserveError> try_reserve(usize additional) {
+    return buf_.try_reserve(len_, additional);
+  }
+  Result<Unit, TryReserveError> try_reserve_exact(usize additional) {
+    return buf_.try_reserve_exact(len_, additional);
+  }
+  void shrink_to_fit() { buf_.shrink_to(len_); }
+
+  void extend_from_slice(Slice<T> s) requires ::std::is_copy_constructible_v<T> {
+    reserve(s.len());
+    T* p = data() + len_;
+    if constexpr (kTrivial) {
+      if (s.len() != 0) ::std::memcpy(static_cast<void*>(p), s.data(), s.len() * sizeof(T));
+      len_ += s.len();
+    } else {
+      for (const T& x : s) {
+        ::new (p++) T(x);
+        ++len_;
+      }
+    }
+  }
+  // Appends `count` copies of `value`, or drops the tail, until the length is `new_len`.
+  void resize(usize new_len, const T& value) requires ::std::is_copy_constructible_v<T> {
+    if (new_len <= len_) {
+      truncate(new_len);
+      return;
+    }
+    reserve(new_len - len_);
+    while (len_ < new_len) {
+      ::new (data() + len_) T(value);
+      ++len_;
+    }
+  }
+  void truncate(usize new_len) {
+    while (len_ > new_len) {
+      --len_;
+      data()[len_].~T();
+    }
+  }
+  void clear() { truncate(0); }
+  // Sets the length; the caller has initialized (or will drop nothing beyond) that many elements.
+  void set_len(usize len) { len_ = len; }
+  // Gives up the buffer: the caller owns data(), len() and capacity() afterwards.
+  T* leak() {
+    len_ = 0;
+    return buf_.release();
+  }
+
+  friend bool operator==(const Vec& a, const Vec& b) { return a.as_slice() == b.as_slice(); }
+
+ private:
+  explicit Vec(raw_vec::RawVec<T>&& buf) : buf_(::std::move(buf)) {}
+  [[noreturn]] static void insert_fail(usize index, usize len);
+  [[noreturn]] static void remove_fail(usize index, usize len);
+
+  raw_vec::RawVec<T> buf_;
+  usize len_ = 0;
+};
+
+// "insertion index (is {index}) should be <= len (is {len})" and the removal counterpart.
+[[noreturn]] void insert_assert_failed(usize index, usize len);
+[[noreturn]] void remove_assert_failed(usize index, usize len);
+
+template <class T>
+void Vec<T>::insert_fail(usize index, usize len) {
+  insert_assert_failed(index, len);
+}
+template <class T>
+void Vec<T>::remove_fail(usize index, usize len) {
+  remove_assert_failed(index, len);
+}
+
+}  // namespace vela::alloc::vec
+
+namespace vela {
+using alloc::vec::Vec;
+}

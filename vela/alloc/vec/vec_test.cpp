@@ -1,0 +1,89 @@
+#include "vela/alloc/vec/vec.h"
+
+#include <gtest/gtest.h>
+
+#include "vela/alloc/string/string.h"
+
+namespace {
+
+using vela::String;
+using vela::TryReserveError;
+using vela::usize;
+using vela::Vec;
+
+// Counts live objects so element lifetimes can be checked.
+struct Tracked {
+  static inline int live = 0;
+  int v;
+  explicit Tracked(int x) : v(x) { ++live; }
+  Tracked(Tracked&& o) noexcept : v(o.v) { ++live; }
+  Tracked& operator=(Tracked&& o) noexcept {
+    v = o.v;
+    return *this;
+  }
+  ~Tracked() { --live; }
+};
+
+TEST(Vec, ElementLifetimesThroughGrowthInsertAndRemove) {
+  {
+    Vec<Tracked> v;
+    for (int i = 0; i < 100; ++i) v.emplace(i);  // several reallocations move every element
+    v.insert(0, Tracked(-1));
+    v.insert(50, Tracked(-2));
+    EXPECT_EQ(v.remove(1).v, 0);
+    EXPECT_EQ(v.swap_remove(0).v, -1);  // the last element takes its place
+    EXPECT_EQ(v.len(), 100u);
+    EXPECT_EQ(v[0].v, 99);
+    EXPECT_EQ(v[49].v, -2);
+    EXPECT_EQ(Tracked::live, 100);
+    auto last = v.pop();
+    ASSERT_TRUE(last.is_some());
+    v.truncate(10);
+    EXPECT_EQ(Tracked::live, 11);  // ten in the vector, one in `last`
+  }
+  EXPECT_EQ(Tracked::live, 0);
+}
+
+TEST(Vec, FallibleReservationReportsOverflowAndLeavesTheBufferAlone) {
+  Vec<vela::u8> v{1, 2, 3};
+  usize cap = v.capacity();
+  // len + additional overflows.
+  auto r = v.try_reserve(~usize{0});
+  ASSERT_TRUE(r.is_err());
+  EXPECT_TRUE(r.error().is_capacity_overflow());
+  // The byte size would exceed 2^63 - alignment.
+  Vec<vela::u64> w;
+  auto r2 = w.try_reserve_exact(usize{1} << 61);
+  ASSERT_TRUE(r2.is_err());
+  EXPECT_EQ(r2.error(), TryReserveError::capacity_overflow());
+  EXPECT_EQ(v.capacity(), cap);
+  EXPECT_EQ(v.len(), 3u);
+  EXPECT_EQ(v[2], 3);
+}
+
+TEST(Vec, ZeroCapacityAllocatesNothingAndIsAligned) {
+  Vec<vela::u64> v;
+  EXPECT_EQ(v.capacity(), 0u);
+  EXPECT_EQ(reinterpret_cast<usize>(v.data()), alignof(vela::u64));
+  Vec<vela::u64> w = Vec<vela::u64>::with_capacity(0);
+  EXPECT_EQ(reinterpret_cast<usize>(w.data()), alignof(vela::u64));
+  auto x = Vec<vela::u8>::with_capacity(5);
+  EXPECT_EQ(x.capacity(), 5u);  // exact, not rounded to the growth minimum
+}
+
+TEST(String, PushPopAndTruncateKeepUtf8) {
+  String s = String::from("a");
+  for (char32_t c : {U'é', U'€', U'😀'}) s.push(c);
+  EXPECT_EQ(s.as_str(), vela::Str("aé€😀"));
+  EXPECT_EQ(s.len(), 1u + 2 + 3 + 4);
+  EXPECT_EQ(*s.pop(), U'😀');
+  EXPECT_EQ(*s.pop(), U'€');
+  s.truncate(1);
+  EXPECT_EQ(s.as_str(), vela::Str("a"));
+  String c = s.clone();
+  c.push_str("bc");
+  EXPECT_EQ(c, vela::Str("abc"));
+  EXPECT_EQ(s, vela::Str("a"));
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+#include "vela/std/process/exit.h"
+
+#include <stdlib.h>
+
+#include "vela/std/rt/rt.h"
+
+namespace vela::std::process {
+
+void exit(i32 code) {
+  rt::cleanup();
+  rt::unique_thread_exit();
+  ::exit(code);
+}
+
+void abort() { ::abort(); }
+
+void ExitCode::exit_process() const { exit(static_cast<i32>(code_)); }
+
+}  // namespace vela::std::process
+
+namespace __velac {
+void __vela_abort() { vela::std::process::abort(); }
+}  // namespace __velac

@@ -1,0 +1,91 @@
+#include "vela/std/rt/rt.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include "vela/core/panicking/panic.h"
+#include "vela/std/io/stdio_cleanup.h"
+#include "vela/std/rt/catch.h"
+#include "vela/std/rt/rtabort.h"
+#include "vela/std/sys/args/unix.h"
+#include "vela/std/sys/pal/unix/init.h"
+#include "vela/std/sys/pal/unix/stack_overflow.h"
+#include "vela/std/sys/sync/once/futex.h"
+#include "vela/std/thread/id.h"
+
+namespace vela::std::rt {
+
+::std::atomic<u64> MAIN{0};
+
+namespace {
+
+sys::sync::once::futex::Once CLEANUP;
+::std::atomic<usize> EXITING_THREAD_ID{0};
+
+struct InitArgs {
+  isize argc;
+  const u8* const* argv;
+  u8 sigpipe;
+};
+
+// Steps 1 to 5: everything before the entry function runs.
+void init(void* data) {
+  const InitArgs& a = *static_cast<const InitArgs*>(data);
+  sys::pal::unix::sanitize_standard_fds();
+  sys::pal::unix::reset_sigpipe(a.sigpipe);
+  sys::pal::unix::stack_overflow::init();
+  sys::args::unix::imp::init(a.argc, a.argv);
+  MAIN.store(thread::current::id::get_or_init().as_u64(), ::std::memory_order_relaxed);
+}
+
+void cleanup_and_exit_guard(void*) {
+  cleanup();
+  unique_thread_exit();
+}
+
+struct MainCall {
+  const MainFn* main;
+  i32 result;
+};
+
+void call_main(void* data) {
+  MainCall& m = *static_cast<MainCall*>(data);
+  m.result = (*m.main)();
+}
+
+// A panic in the runtime's own steps cannot be handed to the program: it is a bug.
+void run_runtime_step(void (*step)(void*), void* data) {
+  if (catch_panic_leaking_payload(step, data)) rtabort("initialization or cleanup bug");
+}
+
+}  // namespace
+
+void cleanup() {
+  CLEANUP.call_with(false, [](sys::sync::once::futex::OnceState&) {
+    io::stdio::cleanup();
+    sys::pal::unix::stack_overflow::cleanup();
+  });
+}
+
+void unique_thread_exit() {
+  // errno's address identifies the thread in every context, signal handlers included.
+  usize self = reinterpret_cast<usize>(&errno);
+  usize expected = 0;
+  if (EXITING_THREAD_ID.compare_exchange_strong(expected, self, ::std::memory_order_relaxed))
+    return;
+  if (expected == self) core::panicking::panic_nounwind("std::process::exit called re-entrantly");
+  for (;;) ::pause();
+}
+
+isize lang_start_internal(const MainFn& main, isize argc, const u8* const* argv, u8 sigpipe) {
+  InitArgs args{argc, argv, sigpipe};
+  run_runtime_step(&init, &args);
+
+  MainCall call{&main, 0};
+  isize code = catch_panic_dropping_payload(&call_main, &call) ? 101 : call.result;
+
+  run_runtime_step(&cleanup_and_exit_guard, nullptr);
+  return code;
+}
+
+}  // namespace vela::std::rt
