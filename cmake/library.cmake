@@ -14,6 +14,9 @@ target_include_directories(vela PUBLIC
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
   $<INSTALL_INTERFACE:include>)
 target_compile_features(vela PUBLIC cxx_std_20)
+# Calls inside the library bind directly rather than through the PLT; the few entry points a
+# program may replace are weak definitions, which keeps them interposable.
+target_compile_options(vela PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang>:-fno-semantic-interposition>)
 target_link_options(vela PRIVATE
   -Wl,--version-script=${PROJECT_SOURCE_DIR}/vela/vela.map -Wl,-z,defs -Wl,--no-undefined)
 target_link_libraries(vela PRIVATE vela_warnings $<BUILD_INTERFACE:vela_sanitize>)

@@ -33,14 +33,17 @@ gtest_discover_tests(vela_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 300)
 
 # tests/compile_fail/NAME.cpp must NOT compile: each becomes a test that runs the compiler on
-# it and passes only if compilation fails.
+# it and passes only if compilation fails with the diagnostic its "// expect:" line names.
 file(GLOB VELA_COMPILE_FAIL CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/compile_fail/*.cpp)
 foreach(src ${VELA_COMPILE_FAIL})
   get_filename_component(name ${src} NAME_WE)
   add_test(NAME compile_fail.${name}
-    COMMAND ${CMAKE_CXX_COMPILER} -std=gnu++20 -fsyntax-only -I${PROJECT_SOURCE_DIR} ${src})
-  set_tests_properties(compile_fail.${name} PROPERTIES WILL_FAIL TRUE)
+    COMMAND ${PROJECT_SOURCE_DIR}/tools/compile_fail.sh ${CMAKE_CXX_COMPILER} ${PROJECT_SOURCE_DIR}
+            ${src})
 endforeach()
 
 # The exported symbol table is the interface and nothing more.
 add_test(NAME exports COMMAND ${PROJECT_SOURCE_DIR}/tools/check_exports.sh $<TARGET_FILE:vela>)
+
+# The generated Unicode tables are reproduced from the pinned data when it is present.
+include(${PROJECT_SOURCE_DIR}/tools/unicode/check.cmake)

@@ -12,3 +12,4 @@
 #include "vela/slice.h"
 #include "vela/str.h"
 #include "vela/types.h"
+#include "vela/core/str/methods.h"

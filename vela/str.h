@@ -50,6 +50,51 @@ class Str {
   constexpr Str unchecked_from(usize start) const { return Str(ptr_ + start, len_ - start); }
   constexpr Str unchecked_to(usize end) const { return Str(ptr_, end); }
 
+  // Text operations, defined in vela/core/str/methods.h (included by vela/prelude.h). A
+  // pattern is a Str, a char32_t, or a predicate on char32_t.
+  template <class P>
+  auto find(const P& pat) const;
+  template <class P>
+  auto rfind(const P& pat) const;
+  template <class P>
+  bool contains(const P& pat) const;
+  template <class P>
+  bool starts_with(const P& pat) const;
+  template <class P>
+  bool ends_with(const P& pat) const;
+  template <class P>
+  auto split(const P& pat) const;
+  template <class P>
+  auto rsplit(const P& pat) const;
+  template <class P>
+  auto splitn(usize count, const P& pat) const;
+  template <class P>
+  auto rsplitn(usize count, const P& pat) const;
+  template <class P>
+  auto split_terminator(const P& pat) const;
+  template <class P>
+  auto matches(const P& pat) const;
+  template <class P>
+  auto match_indices(const P& pat) const;
+  template <class P>
+  Str trim_matches(const P& pat) const;
+  template <class P>
+  Str trim_start_matches(const P& pat) const;
+  template <class P>
+  Str trim_end_matches(const P& pat) const;
+  template <class P>
+  auto replace(const P& from, Str to) const;
+  template <class P>
+  auto replacen(const P& from, Str to, usize count) const;
+  template <class T>
+  auto parse() const;
+  auto escape_debug() const;
+  auto escape_default() const;
+  auto escape_unicode() const;
+  usize chars_count() const;
+  auto to_lowercase() const;
+  auto to_uppercase() const;
+
   friend constexpr bool operator==(Str a, Str b) {
     if (a.len_ != b.len_) return false;
     if (::std::is_constant_evaluated()) {

@@ -7,7 +7,16 @@
 
 namespace {
 
+// Under sanitizers their runtime owns the C allocator, so the program cannot stand between the
+// library and malloc.
+#if defined(VELA_SANITIZED)
+#define SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "the sanitizer runtime replaces the C allocator"
+#else
+#define SKIP_UNDER_SANITIZERS() (void)0
+#endif
+
 TEST(AllocationBoundary, SelectionRuleForAllocAndZeroedAlloc) {
+  SKIP_UNDER_SANITIZERS();
   auto o = vela::test::run("alloc_trace", {"select"});
   ASSERT_TRUE(o.exited_with(0)) << vela::test::describe(o);
   EXPECT_EQ(o.out,
@@ -23,6 +32,7 @@ TEST(AllocationBoundary, SelectionRuleForAllocAndZeroedAlloc) {
 }
 
 TEST(AllocationBoundary, Reallocation) {
+  SKIP_UNDER_SANITIZERS();
   auto o = vela::test::run("alloc_trace", {"realloc"});
   ASSERT_TRUE(o.exited_with(0)) << vela::test::describe(o);
   EXPECT_EQ(o.out,
@@ -34,6 +44,7 @@ TEST(AllocationBoundary, Reallocation) {
 }
 
 TEST(AllocationBoundary, GrowthFromEmptyAndDoubling) {
+  SKIP_UNDER_SANITIZERS();
   auto o = vela::test::run("alloc_trace", {"grow"});
   ASSERT_TRUE(o.exited_with(0)) << vela::test::describe(o);
   EXPECT_EQ(o.out,
@@ -45,6 +56,7 @@ TEST(AllocationBoundary, GrowthFromEmptyAndDoubling) {
 }
 
 TEST(AllocationBoundary, AllocationFailureMessageAndAbort) {
+  SKIP_UNDER_SANITIZERS();
   auto o = vela::test::run("alloc_trace", {"oom", "--fail", "1048576"});
   EXPECT_TRUE(o.killed_by(SIGABRT)) << vela::test::describe(o);
   EXPECT_EQ(o.err, "memory allocation of 1048576 bytes failed\n");

@@ -127,7 +127,7 @@ TEST(RuntimeEntry, OnlyTheFirstExitingThreadExits) {
 TEST(RuntimeEntry, ExitFromAnExitHandlerAborts) {
   Outcome o = vela::test::run("rt_entry", {"reentrant"});
   EXPECT_TRUE(o.killed_by(SIGABRT)) << vela::test::describe(o);
-  EXPECT_NE(o.err.find("std::process::exit called re-entrantly"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(":\nstd::process::exit called re-entrantly\n"), std::string::npos) << o.err;
 }
 
 TEST(RuntimeEntry, ArgumentsAndMainThreadAreRecorded) {
@@ -136,6 +136,21 @@ TEST(RuntimeEntry, ArgumentsAndMainThreadAreRecorded) {
   EXPECT_EQ(o.out, "[" + vela::test::program_path("rt_entry") + "][args][b c][]\n");
   o = vela::test::run("rt_entry", {"main-id"});
   EXPECT_EQ(o.out, "main=1\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A panic in the runtime's own steps (here: an unknown SIGPIPE choice) is reported by the
+// panic hook and then ends as a fatal runtime error, before the entry function runs.
+TEST(RuntimeEntry, PanicDuringInitializationIsFatal) {
+  Outcome o = vela::test::run("rt_entry", {"return", "0", "7"});
+  EXPECT_TRUE(o.killed_by(SIGABRT)) << vela::test::describe(o);
+  EXPECT_NE(o.err.find(":\ninternal error: entered unreachable code\n"), std::string::npos) << o.err;
+  const std::string tail = "fatal runtime error: initialization or cleanup bug, aborting\n";
+  ASSERT_GE(o.err.size(), tail.size());
+  EXPECT_EQ(o.err.substr(o.err.size() - tail.size()), tail);
 }
 
 }  // namespace

@@ -31,5 +31,16 @@ class TryReserveError {
 }  // namespace vela::alloc::collections
 
 namespace vela {
-using alloc::collections::TryReserveError;
+using ::vela::alloc::collections::TryReserveError;
 }
+
+#include "vela/core/fmt/traits.h"
+
+namespace vela::core::fmt {
+// "memory allocation failed" with the reason: " because the computed capacity exceeded the
+// collection's maximum" or " because the memory allocator returned an error".
+template <>
+struct Display<::vela::alloc::collections::TryReserveError> {
+  static Result fmt(const ::vela::alloc::collections::TryReserveError& e, Formatter& f);
+};
+}  // namespace vela::core::fmt

@@ -51,3 +51,18 @@ struct AllocError {
   friend constexpr bool operator==(AllocError, AllocError) { return true; }
 };
 }  // namespace vela::core::alloc
+
+#include "vela/core/fmt/traits.h"
+
+namespace vela::core::fmt {
+// "invalid parameters to Layout::from_size_align"
+template <>
+struct Display<alloc::LayoutError> {
+  static Result fmt(const alloc::LayoutError& e, Formatter& f);
+};
+// "memory allocation failed"
+template <>
+struct Display<alloc::AllocError> {
+  static Result fmt(const alloc::AllocError& e, Formatter& f);
+};
+}  // namespace vela::core::fmt

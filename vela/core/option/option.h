@@ -5,9 +5,15 @@
 #include <type_traits>
 #include <utility>
 
+#include "vela/core/panic/location.h"
+#include "vela/str.h"
 #include "vela/types.h"
 
 namespace vela::core::option {
+
+// The panics of unwrap and expect (vela/core/panicking/unwrap_failed.h).
+[[noreturn]] void unwrap_failed(const panic::location::Location& loc);
+[[noreturn]] void expect_failed(Str message, const panic::location::Location& loc);
 
 // The absent value, convertible to every Option<T>.
 struct NoneType {
@@ -66,6 +72,38 @@ class Option {
     return has_ ? value_ : fallback;
   }
   constexpr T unwrap_or(T fallback) && { return has_ ? ::std::move(value_) : ::std::move(fallback); }
+
+  // The held value; panics with "called `Option::unwrap()` on a `None` value" when absent.
+  constexpr T& unwrap(const panic::location::Location& loc = panic::location::Location::caller()) & {
+    if (!has_) unwrap_failed(loc);
+    return value_;
+  }
+  constexpr const T& unwrap(
+      const panic::location::Location& loc = panic::location::Location::caller()) const& {
+    if (!has_) unwrap_failed(loc);
+    return value_;
+  }
+  constexpr T unwrap(const panic::location::Location& loc = panic::location::Location::caller()) && {
+    if (!has_) unwrap_failed(loc);
+    return ::std::move(value_);
+  }
+  // The held value; panics with `message` when absent.
+  constexpr T& expect(Str message,
+                      const panic::location::Location& loc = panic::location::Location::caller()) & {
+    if (!has_) expect_failed(message, loc);
+    return value_;
+  }
+  constexpr const T& expect(
+      Str message,
+      const panic::location::Location& loc = panic::location::Location::caller()) const& {
+    if (!has_) expect_failed(message, loc);
+    return value_;
+  }
+  constexpr T expect(Str message,
+                     const panic::location::Location& loc = panic::location::Location::caller()) && {
+    if (!has_) expect_failed(message, loc);
+    return ::std::move(value_);
+  }
 
   // A pointer to the held value, or null.
   constexpr T* as_ptr() { return has_ ? &value_ : nullptr; }

@@ -5,9 +5,22 @@
 #include <type_traits>
 #include <utility>
 
+#include "vela/core/panic/location.h"
+#include "vela/str.h"
 #include "vela/types.h"
 
+namespace vela::core::fmt {
+class DynDebug;
+}
+
 namespace vela::core::result {
+
+// The panic of unwrap and expect on an Err value (vela/core/panicking/unwrap_failed.h):
+// "{message}: {error:?}". Calling them needs the error type's Debug form, so callers include
+// vela/core/fmt/formatter.h.
+inline constexpr Str UNWRAP_MESSAGE = "called `Result::unwrap()` on an `Err` value";
+[[noreturn]] void unwrap_failed(Str message, const fmt::DynDebug& error,
+                                const panic::location::Location& loc);
 
 // Carriers made by Ok(...) and Err(...); each converts into any Result with a matching side.
 template <class T>
@@ -91,6 +104,28 @@ class Result {
   constexpr const T& operator*() const& { return value_; }
   constexpr T* operator->() { return &value_; }
   constexpr const T* operator->() const { return &value_; }
+  // The success value; an Err panics with "called `Result::unwrap()` on an `Err` value: " and
+  // the error's Debug form.
+  constexpr T& unwrap(const panic::location::Location& loc = panic::location::Location::caller()) & {
+    if (!ok_) unwrap_failed(UNWRAP_MESSAGE, fmt::DynDebug(error_), loc);
+    return value_;
+  }
+  constexpr T unwrap(const panic::location::Location& loc = panic::location::Location::caller()) && {
+    if (!ok_) unwrap_failed(UNWRAP_MESSAGE, fmt::DynDebug(error_), loc);
+    return ::std::move(value_);
+  }
+  // The success value; an Err panics with "{message}: {error:?}".
+  constexpr T& expect(Str message,
+                      const panic::location::Location& loc = panic::location::Location::caller()) & {
+    if (!ok_) unwrap_failed(message, fmt::DynDebug(error_), loc);
+    return value_;
+  }
+  constexpr T expect(Str message,
+                     const panic::location::Location& loc = panic::location::Location::caller()) && {
+    if (!ok_) unwrap_failed(message, fmt::DynDebug(error_), loc);
+    return ::std::move(value_);
+  }
+
   // The error; the caller has checked is_err().
   constexpr E& error() & { return error_; }
   constexpr const E& error() const& { return error_; }

@@ -2,6 +2,7 @@
 
 #include "vela/alloc/alloc/entry_points.h"
 #include "vela/core/panicking/panic.h"
+#include "vela/format.h"
 #include "vela/std/process/exit.h"
 #include "vela/std/rt/rtabort.h"
 
@@ -11,9 +12,9 @@ namespace vela::std::alloc {
 
 namespace {
 
-// "memory allocation of {size} bytes failed", with or without the newline, rendered into
-// `buf` without allocating: this runs when the heap has just refused a request.
-Str oom_message(char (&buf)[64], usize size, bool newline) {
+// "memory allocation of {size} bytes failed\n" without allocating: this runs when the heap has
+// just refused a request.
+Str oom_line(char (&buf)[64], usize size) {
   static constexpr char kHead[] = "memory allocation of ";
   static constexpr char kTail[] = " bytes failed\n";
   char digits[20];
@@ -25,8 +26,7 @@ Str oom_message(char (&buf)[64], usize size, bool newline) {
   usize len = 0;
   for (char c : Str(kHead)) buf[len++] = c;
   while (n != 0) buf[len++] = digits[--n];
-  Str tail(kTail, sizeof(kTail) - (newline ? 1 : 2));
-  for (char c : tail) buf[len++] = c;
+  for (char c : Str(kTail)) buf[len++] = c;
   return Str(buf, len);
 }
 
@@ -39,10 +39,10 @@ AllocErrorHook take_alloc_error_hook() {
 }
 
 void default_alloc_error_hook(core::alloc::Layout layout) {
-  char buf[64];
   if (__velac::__vela_alloc_error_handler_should_panic_v2())
-    core::panicking::panic(oom_message(buf, layout.size(), false));
-  rt::rtprintpanic(oom_message(buf, layout.size(), true));
+    vela::panic("memory allocation of {} bytes failed", layout.size());
+  char buf[64];
+  rt::rtprintpanic(oom_line(buf, layout.size()));
 }
 
 void vela_oom(core::alloc::Layout layout) {
@@ -58,10 +58,10 @@ namespace {
 // The allocation library's own default handler: a non-unwinding panic unless the program asked
 // for panicking allocation failures.
 [[noreturn]] void rdl_alloc_error(usize size) {
-  char buf[64];
-  Str msg = oom_message(buf, size, false);
-  if (__velac::__vela_alloc_error_handler_should_panic_v2()) core::panicking::panic(msg);
-  core::panicking::panic_nounwind(msg);
+  if (__velac::__vela_alloc_error_handler_should_panic_v2())
+    vela::panic("memory allocation of {} bytes failed", size);
+  core::panicking::panic_nounwind_fmt(vela::format_args("memory allocation of {} bytes failed", size),
+                                      false);
 }
 }  // namespace
 
@@ -73,12 +73,9 @@ void __vela_alloc_error_handler(::std::size_t size, ::std::size_t align) {
   vela::std::alloc::vela_oom(vela::core::alloc::Layout::from_size_align_unchecked(size, align));
 }
 
-// Called through the dynamic symbol table (an exported, interposable symbol), so a program that
-// defines its own answer is heard. This library answers false.
-__attribute__((noinline)) bool __vela_alloc_error_handler_should_panic_v2() {
-  asm volatile("");
-  return false;
-}
+// Called through the dynamic symbol table: a weak definition stays interposable, so a program
+// that defines its own answer is heard. This library answers false.
+__attribute__((weak, noinline)) bool __vela_alloc_error_handler_should_panic_v2() { return false; }
 
 void __rdl_alloc_error_handler(::std::size_t size, ::std::size_t) {
   vela::std::alloc::rdl_alloc_error(size);

@@ -1,17 +1,36 @@
-// Until the unwinding catch routine is connected, these run the code directly: a panic then
-// ends the process inside the panic runtime instead of reaching this catch.
+// The runtime entry's catches, on the library's catch routine.
 #include "vela/std/rt/catch.h"
 
+#include "vela/alloc/boxed/any_box.h"
+#include "vela/std/rt/rtabort.h"
+#include "vela/unwind/catch.h"
+
 namespace vela::std::rt {
+namespace {
+
+void leak_payload(void*, alloc::boxed::AnyBox* payload) {
+  payload->into_raw();
+}
+
+void drop_payload(void* payload) {
+  alloc::boxed::AnyBox dropped =
+      static_cast<alloc::boxed::AnyBox&&>(*static_cast<alloc::boxed::AnyBox*>(payload));
+}
+
+// The payload's destructor is program code: a panic in it cannot be handed anywhere.
+void drop_payload_or_abort(void*, alloc::boxed::AnyBox* payload) {
+  if (unwind::try_catch(&drop_payload, payload, &leak_payload))
+    rtabort("drop of the panic payload panicked");
+}
+
+}  // namespace
 
 bool catch_panic_dropping_payload(void (*f)(void*), void* data) {
-  f(data);
-  return false;
+  return unwind::try_catch(f, data, &drop_payload_or_abort);
 }
 
 bool catch_panic_leaking_payload(void (*f)(void*), void* data) {
-  f(data);
-  return false;
+  return unwind::try_catch(f, data, &leak_payload);
 }
 
 }  // namespace vela::std::rt

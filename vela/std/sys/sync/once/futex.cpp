@@ -15,7 +15,7 @@ using pal::unix::futex::futex_wake_all;
 // Sets QUEUED if it is clear; false (with `state` reloaded) when the word changed meanwhile.
 bool mark_queued(Futex& word, u32& state) {
   if (state & QUEUED) return true;
-  if (!word.compare_exchange_weak(state, state | QUEUED, ::std::memory_order_relaxed,
+  if (!word.compare_exchange_weak(state, state | QUEUED, ::std::memory_order_acquire,
                                   ::std::memory_order_acquire))
     return false;
   state |= QUEUED;

@@ -72,8 +72,7 @@ class Once {
     if (is_completed()) return;
     using Fn = ::std::remove_reference_t<F>;
     call(
-        ignore_poisoning,
-        [](void* data, OnceState& state) { (*static_cast<Fn*>(data))(state); },
+        ignore_poisoning, [](void* data, OnceState& state) { (*static_cast<Fn*>(data))(state); },
         const_cast<void*>(static_cast<const void*>(&init)));
   }
 

@@ -1,0 +1,160 @@
+// The Debug builders: structs, tuples, lists, sets and maps in compact and pretty form.
+//
+// A formatting function obtains a builder from its Formatter (`f.debug_struct("Point")`),
+// adds fields or entries and finishes it:
+//
+//   return f.debug_struct("Point").field("x", p.x).field("y", p.y).finish();
+//
+// Compact: Point { x: 1, y: 2 }. Pretty (the '#' flag): one field per line, indented by four
+// spaces per nesting level through a PadAdapter. Once a write fails, every further call does
+// nothing and the finishing call returns the error.
+#pragma once
+
+#include "vela/core/fmt/error.h"
+#include "vela/core/fmt/formatter.h"
+#include "vela/core/fmt/write.h"
+#include "vela/str.h"
+#include "vela/types.h"
+
+namespace vela::core::fmt::builders {
+
+// An indenting sink: writes four spaces before the first character of every line. The
+// on-newline flag lives with the caller so that a map can carry it from a key to its value.
+class PadAdapter final : public Write {
+ public:
+  PadAdapter(Write& inner, bool& on_newline) : inner_(&inner), on_newline_(&on_newline) {}
+
+  Result write_str(Str s) override;
+  Result write_char(char32_t c) override;
+
+ private:
+  Write* inner_;
+  bool* on_newline_;
+};
+
+class DebugStruct {
+ public:
+  // Writes the name.
+  DebugStruct(Formatter& f, Str name);
+
+  DebugStruct& field(Str name, DynDebug value);
+  Result finish();
+  // Marks that fields were left out: Name { a: 1, .. }.
+  Result finish_non_exhaustive();
+
+ private:
+  bool is_pretty() const { return fmt_->flag_alternate(); }
+
+  Formatter* fmt_;
+  Result result_;
+  bool has_fields_ = false;
+};
+
+class DebugTuple {
+ public:
+  // Writes the name.
+  DebugTuple(Formatter& f, Str name);
+
+  DebugTuple& field(DynDebug value);
+  // With one field, an empty name and the compact form, a comma goes before the closing
+  // parenthesis: (5,).
+  Result finish();
+  Result finish_non_exhaustive();
+
+ private:
+  bool is_pretty() const { return fmt_->flag_alternate(); }
+
+  Formatter* fmt_;
+  Result result_;
+  usize fields_ = 0;
+  bool empty_name_;
+};
+
+// What the list and set builders share: entries separated by ", " or one per line.
+class DebugInner {
+ public:
+  explicit DebugInner(Formatter& f, Result started) : fmt_(&f), result_(started) {}
+
+  void entry(DynDebug value);
+  // Writes the marker of left-out entries before `close`.
+  Result finish_non_exhaustive(Str close);
+  Result finish(Str close);
+
+ private:
+  bool is_pretty() const { return fmt_->flag_alternate(); }
+
+  Formatter* fmt_;
+  Result result_;
+  bool has_fields_ = false;
+};
+
+class DebugList {
+ public:
+  // Writes "[".
+  explicit DebugList(Formatter& f);
+
+  DebugList& entry(DynDebug value) {
+    inner_.entry(value);
+    return *this;
+  }
+  // An entry for every item of a range.
+  template <class Range>
+  DebugList& entries(Range&& items) {
+    for (auto&& item : items) inner_.entry(DynDebug(item));
+    return *this;
+  }
+  Result finish() { return inner_.finish("]"); }
+  Result finish_non_exhaustive() { return inner_.finish_non_exhaustive("]"); }
+
+ private:
+  DebugInner inner_;
+};
+
+class DebugSet {
+ public:
+  // Writes "{".
+  explicit DebugSet(Formatter& f);
+
+  DebugSet& entry(DynDebug value) {
+    inner_.entry(value);
+    return *this;
+  }
+  template <class Range>
+  DebugSet& entries(Range&& items) {
+    for (auto&& item : items) inner_.entry(DynDebug(item));
+    return *this;
+  }
+  Result finish() { return inner_.finish("}"); }
+  Result finish_non_exhaustive() { return inner_.finish_non_exhaustive("}"); }
+
+ private:
+  DebugInner inner_;
+};
+
+// Entries are a key then its value. Beginning a key while one is pending, a value without a
+// key and finishing with a pending key are programming errors and panic.
+class DebugMap {
+ public:
+  // Writes "{".
+  explicit DebugMap(Formatter& f);
+
+  DebugMap& key(DynDebug k);
+  DebugMap& value(DynDebug v);
+  DebugMap& entry(DynDebug k, DynDebug v) { return key(k).value(v); }
+  Result finish();
+  Result finish_non_exhaustive();
+
+ private:
+  bool is_pretty() const { return fmt_->flag_alternate(); }
+  // The panic for a finish while a key waits for its value.
+  void check_no_pending_key() const;
+
+  Formatter* fmt_;
+  Result result_;
+  bool has_fields_ = false;
+  bool has_key_ = false;
+  // The indenting sink's on-newline flag, carried from a key to its value.
+  bool on_newline_ = true;
+};
+
+}  // namespace vela::core::fmt::builders

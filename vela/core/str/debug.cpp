@@ -1,0 +1,158 @@
+// Debug of text and the lossy Debug of bytes.
+
+#include "vela/core/str/debug.h"
+
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "vela/core/char/escape.h"
+#include "vela/core/fmt/builders.h"
+#include "vela/core/fmt/formatter.h"
+#include "vela/core/num/fmt_int.h"
+#include "vela/core/str/validations.h"
+
+namespace vela::core::fmt {
+
+namespace {
+
+constexpr u64 ONES = 0x0101010101010101ull;
+constexpr u64 HIGHS = 0x8080808080808080ull;
+
+inline u64 load_word(const u8* p) {
+  u64 w;
+  ::std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+inline u64 has_zero_byte(u64 w) {
+  return (w - ONES) & ~w & HIGHS;
+}
+
+// Whether any byte of the word needs a look: below 0x20, 0x7F and above, '\\' or '"'. The
+// tests are exact for the word as a whole: a carry between lanes can only come from a lane
+// that is itself flagged.
+// With `single_quote`, the single quote needs a look too.
+inline bool word_needs_attention(u64 w, bool single_quote) {
+  u64 below_space = (w - ONES * 0x20) & ~w & HIGHS;
+  u64 high_or_del = (w | (w + ONES)) & HIGHS;
+  u64 backslash = has_zero_byte(w ^ (ONES * '\\'));
+  u64 quote = has_zero_byte(w ^ (ONES * '"'));
+  u64 apostrophe = single_quote ? has_zero_byte(w ^ (ONES * '\'')) : 0;
+  return (below_space | high_or_del | backslash | quote | apostrophe) != 0;
+}
+
+// The offset of the first byte of the 16 at p that needs a look, or 16. Signed comparison
+// below 0x20 also catches every byte from 0x80 up.
+inline __m128i attention_16(const u8* p, bool single_quote) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i hit = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+  if (single_quote) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+  return hit;
+}
+
+inline unsigned first_attention_in_16(const u8* p, bool single_quote) {
+  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(attention_16(p, single_quote)));
+  return mask == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(mask));
+}
+
+// Whether any of the 64 bytes at p needs a look.
+inline bool any_attention_in_64(const u8* p, bool single_quote) {
+  const __m128i a = _mm_or_si128(attention_16(p, single_quote), attention_16(p + 16, single_quote));
+  const __m128i b =
+      _mm_or_si128(attention_16(p + 32, single_quote), attention_16(p + 48, single_quote));
+  return _mm_movemask_epi8(_mm_or_si128(a, b)) != 0;
+}
+
+inline bool byte_needs_attention(u8 b, bool single_quote) {
+  return b < 0x20 || b > 0x7E || b == '\\' || b == '"' || (single_quote && b == '\'');
+}
+
+Result write_escape(const char_::EscapeDebug& e, Formatter& f) {
+  return Display<char_::EscapeDebug>::fmt(e, f);
+}
+
+// Writes the valid text `s` with each character escaped by `args`; characters that stand for
+// themselves are copied in runs.
+Result write_escaped_text(Str s, char_::EscapeDebugExtArgs args, Formatter& f) {
+  const u8* p = s.bytes();
+  const usize len = s.len();
+  usize run = 0;
+  usize i = 0;
+  while (i < len) {
+    // Skip plain ASCII 64 and then 16 bytes at a time, then a word at a time, then byte by
+    // byte.
+    const bool sq = args.escape_single_quote;
+    while (i + 64 <= len && !any_attention_in_64(p + i, sq)) i += 64;
+    while (i + 16 <= len) {
+      const unsigned at = first_attention_in_16(p + i, sq);
+      i += at;
+      if (at < 16) break;
+    }
+    while (i + 8 <= len && !word_needs_attention(load_word(p + i), sq)) i += 8;
+    while (i < len && !byte_needs_attention(p[i], sq)) ++i;
+    if (i == len) break;
+    usize clen;
+    char32_t c = str::validations::decode_utf8(p + i, &clen);
+    char_::EscapeDebug e = char_::methods::escape_debug_ext(c, args);
+    if (!e.is_printable()) {
+      VELA_FMT_TRY(f.write_str(s.unchecked_slice(run, i)));
+      VELA_FMT_TRY(write_escape(e, f));
+      run = i + clen;
+    }
+    i += clen;
+  }
+  return f.write_str(s.unchecked_from(run));
+}
+
+constexpr char UPPER_HEX[] = "0123456789ABCDEF";
+
+// A byte slice as a list of numbers.
+struct ByteList {
+  Slice<u8> bytes;
+};
+
+}  // namespace
+
+template <>
+struct Debug<ByteList> {
+  static Result fmt(const ByteList& b, Formatter& f) {
+    return f.debug_list().entries(b.bytes).finish();
+  }
+};
+
+Result Debug<Str>::fmt(const Str& s, Formatter& f) {
+  VELA_FMT_TRY(f.write_char(U'"'));
+  VELA_FMT_TRY(write_escaped_text(s, {true, false, true}, f));
+  return f.write_char(U'"');
+}
+
+Result Debug<str::lossy::Debug>::fmt(const str::lossy::Debug& d, Formatter& f) {
+  VELA_FMT_TRY(f.write_char(U'"'));
+  str::lossy::Utf8Chunks chunks(d.bytes);
+  for (Option<str::lossy::Utf8Chunk> chunk = chunks.next(); chunk.is_some();
+       chunk = chunks.next()) {
+    VELA_FMT_TRY(write_escaped_text(chunk->valid(), char_::EscapeDebugExtArgs::all(), f));
+    for (u8 b : chunk->invalid()) {
+      const char esc[4] = {'\\', 'x', UPPER_HEX[b >> 4], UPPER_HEX[b & 0xF]};
+      VELA_FMT_TRY(f.write_str(Str(esc, 4)));
+    }
+  }
+  return f.write_char(U'"');
+}
+
+Result Debug<str::lossy::Utf8Chunk>::fmt(const str::lossy::Utf8Chunk& c, Formatter& f) {
+  const Str valid = c.valid();
+  const ByteList invalid{c.invalid()};
+  return f.debug_struct_field2_finish("Utf8Chunk", "valid", valid, "invalid", invalid);
+}
+
+Result Debug<str::lossy::Utf8Chunks>::fmt(const str::lossy::Utf8Chunks& c, Formatter& f) {
+  str::lossy::Debug source = c.debug();
+  return f.debug_struct("Utf8Chunks").field("source", source).finish();
+}
+
+}  // namespace vela::core::fmt

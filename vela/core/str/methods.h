@@ -1,0 +1,95 @@
+// The text operations of Str, as members: each forwards to the module function that
+// implements it.
+#pragma once
+
+#include "vela/alloc/str/case_conversion.h"
+#include "vela/alloc/string/replace.h"
+#include "vela/core/str/count.h"
+#include "vela/core/str/escape.h"
+#include "vela/core/str/from_str_impls.h"
+#include "vela/core/str/search.h"
+#include "vela/core/str/split.h"
+#include "vela/str.h"
+
+namespace vela {
+
+template <class P>
+auto Str::find(const P& pat) const {
+  return core::str::find(*this, pat);
+}
+template <class P>
+auto Str::rfind(const P& pat) const {
+  return core::str::rfind(*this, pat);
+}
+template <class P>
+bool Str::contains(const P& pat) const {
+  return core::str::contains(*this, pat);
+}
+template <class P>
+bool Str::starts_with(const P& pat) const {
+  return core::str::starts_with(*this, pat);
+}
+template <class P>
+bool Str::ends_with(const P& pat) const {
+  return core::str::ends_with(*this, pat);
+}
+template <class P>
+auto Str::split(const P& pat) const {
+  return core::str::split(*this, pat);
+}
+template <class P>
+auto Str::rsplit(const P& pat) const {
+  return core::str::rsplit(*this, pat);
+}
+template <class P>
+auto Str::splitn(usize count, const P& pat) const {
+  return core::str::splitn(*this, count, pat);
+}
+template <class P>
+auto Str::rsplitn(usize count, const P& pat) const {
+  return core::str::rsplitn(*this, count, pat);
+}
+template <class P>
+auto Str::split_terminator(const P& pat) const {
+  return core::str::split_terminator(*this, pat);
+}
+template <class P>
+auto Str::matches(const P& pat) const {
+  return core::str::matches(*this, pat);
+}
+template <class P>
+auto Str::match_indices(const P& pat) const {
+  return core::str::match_indices(*this, pat);
+}
+template <class P>
+Str Str::trim_matches(const P& pat) const {
+  return core::str::trim_matches(*this, pat);
+}
+template <class P>
+Str Str::trim_start_matches(const P& pat) const {
+  return core::str::trim_start_matches(*this, pat);
+}
+template <class P>
+Str Str::trim_end_matches(const P& pat) const {
+  return core::str::trim_end_matches(*this, pat);
+}
+template <class P>
+auto Str::replace(const P& from, Str to) const {
+  return alloc::str::replace(*this, from, to);
+}
+template <class P>
+auto Str::replacen(const P& from, Str to, usize count) const {
+  return alloc::str::replacen(*this, from, to, count);
+}
+template <class T>
+auto Str::parse() const {
+  return vela::parse<T>(*this);
+}
+inline auto Str::escape_debug() const { return core::str::escape_debug(*this); }
+inline auto Str::escape_default() const { return core::str::escape_default(*this); }
+inline auto Str::escape_unicode() const { return core::str::escape_unicode(*this); }
+inline usize Str::chars_count() const { return core::str::count::count_chars(*this); }
+inline auto Str::to_lowercase() const { return alloc::str::to_lowercase(*this); }
+inline auto Str::to_uppercase() const { return alloc::str::to_uppercase(*this); }
+
+}  // namespace vela

@@ -1,0 +1,164 @@
+// The compile-time front end: the shapes of the Arguments it builds, the format-string syntax,
+// and user types taking part through the trait templates.
+
+#include "vela/format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using vela::Str;
+using vela::String;
+using vela::u32;
+using vela::usize;
+namespace fmt = vela::core::fmt;
+
+std::string S(const String& s) {
+  return std::string(s.data(), s.len());
+}
+std::string S(Str s) {
+  return std::string(s.data(), s.len());
+}
+
+TEST(FmtFrontEnd, DefaultPlaceholdersNeedNoRecords) {
+  int one = 1;
+  bool yes = true;
+  auto a = vela::format_args("x={} y={:?}!", one, yes);
+  const fmt::Arguments& args = a;
+  EXPECT_TRUE(args.placeholders().is_none());
+  ASSERT_EQ(args.pieces().len(), 3u);
+  EXPECT_EQ(S(args.pieces()[0]), "x=");
+  EXPECT_EQ(S(args.pieces()[2]), "!");
+  EXPECT_EQ(args.args().len(), 2u);
+
+  auto b = vela::format_args("{}{}", one, one);  // no trailing piece, empty leading pieces
+  EXPECT_EQ(b.arguments().pieces().len(), 2u);
+  EXPECT_TRUE(b.arguments().pieces()[0].is_empty());
+
+  auto c = vela::format_args("just text");
+  ASSERT_TRUE(c.arguments().static_text().is_some());
+  EXPECT_EQ(S(*c.arguments().static_text()), "just text");
+  auto d = vela::format_args("");
+  EXPECT_EQ(d.arguments().pieces().len(), 0u);
+}
+
+TEST(FmtFrontEnd, RecordsForOptionsAndPositions) {
+  // The Arguments refer to the arguments, so these outlive the bound values.
+  int ten = 10, twenty = 20;
+  auto a = vela::format_args("{1} {0} {0:x}", ten, twenty);
+  ASSERT_TRUE(a.arguments().placeholders().is_some());
+  // Argument 0 is used with two traits, so it has two entries; three entries in all.
+  EXPECT_EQ(a.arguments().args().len(), 3u);
+  EXPECT_EQ(S(vela::alloc::fmt::format(a)), "20 10 a");
+
+  auto b = vela::format_args("{:>5}", ten);
+  ASSERT_TRUE(b.arguments().placeholders().is_some());
+  const fmt::Placeholder& p = (*b.arguments().placeholders())[0];
+  EXPECT_EQ(p.flags, 0xA0000020u | fmt::flags::WIDTH);  // Right, space fill, width given
+  EXPECT_EQ(p.width.tag, fmt::Count::Is);
+  EXPECT_EQ(p.width.value, 5u);
+  EXPECT_EQ(p.precision.tag, fmt::Count::Implied);
+
+  // A count argument becomes a count entry; the value and its count are distinct entries.
+  int seven = 7, four = 4;
+  auto c = vela::format_args("{:1$}|", seven, four);
+  ASSERT_TRUE(c.arguments().placeholders().is_some());
+  const fmt::Placeholder& q = (*c.arguments().placeholders())[0];
+  EXPECT_EQ(q.width.tag, fmt::Count::Param);
+  EXPECT_TRUE(c.arguments().args()[q.width.value].is_count());
+  EXPECT_EQ(c.arguments().args()[q.width.value].count(), 4);
+}
+
+TEST(FmtFrontEnd, Syntax) {
+  struct Case {
+    String got;
+    const char* want;
+  } cases[] = {
+      {vela::format("{{}}"), "{}"},
+      {vela::format("a{{b}}c"), "a{b}c"},
+      {vela::format("{{{}}}", 5), "{5}"},
+      {vela::format("}}{{x{{{{y}}"), "}{x{{y}"},
+      {vela::format("{:é^7}", 42), "éé42ééé"},
+      {vela::format("{:<<4}", 1), "1<<<"},
+      {vela::format("{0:1$}|{0:<1$}|", 7, 4), "   7|7   |"},
+      {vela::format("{:1$}|{}|", 7, 4), "   7|4|"},  // a count does not take an implicit slot
+      {vela::format("{:.*}|", 2, "abcdef"), "ab|"},
+      {vela::format("{0:.1$}|{0:>2$.1$}", "abcdef", 3, 6), "abc|   abc"},
+      {vela::format("{:.3$}{}{}", "abcdef", U'x', 1u, 2), "abx1"},
+      {vela::format("{2}{1}{0}", U'a', "b", 3), "3ba"},
+      {vela::format("{:0$}", 5), "    5"},
+      {vela::format("{:05}|{:<05}|{:^+05}", -3, 3, 3), "-0003|00003|+0003"},
+      {vela::format("{:#?}", 1), "1"},
+      {vela::format("{:-}", 1), "1"},
+      {vela::format("{:x?} {:X?}", 255u, 255u), "ff FF"},
+      {vela::format("{0:e} {0:E}", 1500), "1.5e3 1.5E3"},
+      {vela::format("{:b}{:o}", 2, 8), "1010"},
+  };
+  for (auto& c : cases) EXPECT_EQ(S(c.got), c.want);
+}
+
+TEST(FmtFrontEnd, NewlineForms) {
+  String s;
+  ASSERT_TRUE(vela::writeln(s, "a{}b", 1).is_ok());
+  ASSERT_TRUE(vela::writeln(s, "").is_ok());
+  ASSERT_TRUE(vela::writeln(s, "{}", 2).is_ok());
+  ASSERT_TRUE(vela::writeln(s, "x{{").is_ok());
+  EXPECT_EQ(S(s), "a1b\n\n2\nx{\n");
+}
+
+struct Point {
+  int x, y;
+};
+
+}  // namespace
+
+// A user type takes part by specializing the traits.
+template <>
+struct vela::core::fmt::Display<Point> {
+  static Result fmt(const Point& p, Formatter& f) { return vela::write(f, "({}, {})", p.x, p.y); }
+};
+template <>
+struct vela::core::fmt::Debug<Point> {
+  static Result fmt(const Point& p, Formatter& f) {
+    return f.debug_struct_field2_finish("Point", "x", p.x, "y", p.y);
+  }
+};
+
+namespace {
+
+TEST(FmtFrontEnd, UserTypes) {
+  Point p{1, -2};
+  // A nested write uses fresh options: the outer width does not apply to the parts.
+  EXPECT_EQ(S(vela::format("{}|{:>20}", p, p)), "(1, -2)|(1, -2)");
+  EXPECT_EQ(S(vela::format("{:?}", p)), "Point { x: 1, y: -2 }");
+}
+
+// A sink that fails every write: errors come back through vela::write unchanged.
+struct FailingSink : fmt::Write {
+  fmt::Result write_str(Str) override { return fmt::err(); }
+};
+
+TEST(FmtFrontEnd, WriteToAnySink) {
+  FailingSink bad;
+  EXPECT_TRUE(vela::write(bad, "{}", 1).is_err());
+  EXPECT_TRUE(vela::write(bad, "").is_ok());  // nothing to write, nothing fails
+
+  String s = String::from(">");
+  vela::alloc::string::StringWriter w(s);
+  fmt::Write& sink = w;
+  ASSERT_TRUE(vela::write(sink, "{:?}{}", vela::Unit{}, "z").is_ok());
+  const char* cstr = "c";
+  ASSERT_TRUE(vela::write(sink, "{}", cstr).is_ok());
+  EXPECT_EQ(S(s), ">()zc");
+}
+
+TEST(FmtFrontEnd, FormatStringRecordsItsLocation) {
+  vela::PanicFormatString<int> fs("{}");
+  int line = __LINE__ - 1;
+  EXPECT_EQ(fs.location().line, static_cast<u32>(line));
+  EXPECT_NE(S(fs.location().file).find("format_test.cpp"), std::string::npos);
+}
+
+}  // namespace

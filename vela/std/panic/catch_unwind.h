@@ -1,0 +1,65 @@
+// catch_unwind: runs a closure and turns a panic that unwinds out of it into a value.
+#pragma once
+
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "vela/alloc/boxed/any_box.h"
+#include "vela/core/result/result.h"
+#include "vela/std/panicking/catch_unwind.h"
+#include "vela/types.h"
+#include "vela/unwind/catch.h"
+
+namespace vela::std::panic {
+
+// What catch_unwind returns for a closure whose result is `Raw`.
+template <class Raw>
+using CatchValue = ::std::conditional_t<::std::is_void_v<Raw>, Unit, Raw>;
+
+// Calls `f()`. Returns Ok with its result (Unit for void), or Err with the payload of a panic
+// that unwound out of it; the panic is then over (the counts are back down). A foreign
+// exception aborts the process.
+template <class F>
+auto catch_unwind(F&& f)
+    -> core::result::Result<CatchValue<::std::invoke_result_t<F&>>, ::vela::alloc::boxed::AnyBox> {
+  using Raw = ::std::invoke_result_t<F&>;
+  using R = CatchValue<Raw>;
+  static_assert(!::std::is_reference_v<R>, "catch_unwind returns values, not references");
+  using Out = core::result::Result<R, ::vela::alloc::boxed::AnyBox>;
+
+  struct Call {
+    ::std::remove_reference_t<F>* f;
+    void* exception;
+    alignas(R) unsigned char slot[sizeof(R)];
+  };
+  Call call;
+  call.f = &f;
+  call.exception = nullptr;
+
+  auto run = [](void* data) {
+    Call& c = *static_cast<Call*>(data);
+    if constexpr (::std::is_void_v<Raw>) {
+      (*c.f)();
+      ::new (c.slot) Unit{};
+    } else {
+      ::new (c.slot) R((*c.f)());
+    }
+  };
+  auto record = [](void* data, void* exception) {
+    static_cast<Call*>(data)->exception = exception;
+  };
+
+  if (__builtin_expect(__velac::__vela_try(run, &call, record) == 0, 1)) {
+    R* value = ::std::launder(reinterpret_cast<R*>(call.slot));
+    struct Destroy {
+      R* value;
+      ~Destroy() noexcept(::std::is_nothrow_destructible_v<R>) { value->~R(); }
+    } destroy{value};
+    return Out(core::result::OkValue<R>{::std::move(*value)});
+  }
+  return Out(core::result::ErrValue<::vela::alloc::boxed::AnyBox>{
+      panicking::catch_unwind::cleanup(call.exception)});
+}
+
+}  // namespace vela::std::panic

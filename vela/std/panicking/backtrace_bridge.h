@@ -1,0 +1,31 @@
+// Where panic reports meet backtraces: the process-wide lock that keeps concurrent reports
+// apart, the printing of a panic's backtrace, and the marker frame short backtraces start at.
+#pragma once
+
+#include "vela/core/fmt/write.h"
+#include "vela/std/panic/backtrace_style.h"
+
+namespace vela::std::sys::backtrace {
+
+// Calls f(data). Its frame marks where a short backtrace starts: everything deeper is panic
+// machinery. It is a real, never inlined function so that the printer can find it by name.
+void __vela_end_short_backtrace(void (*f)(void* data), void* data);
+
+}  // namespace vela::std::sys::backtrace
+
+namespace vela::std::panicking::report {
+
+// Holds the process-wide backtrace lock for the whole of a report.
+class BacktraceLockGuard {
+ public:
+  BacktraceLockGuard();
+  ~BacktraceLockGuard();
+  BacktraceLockGuard(const BacktraceLockGuard&) = delete;
+  BacktraceLockGuard& operator=(const BacktraceLockGuard&) = delete;
+};
+
+// Prints the current thread's backtrace in `style` (short or full) after a panic report. The
+// lock is held by the caller.
+void print_panic_backtrace(core::fmt::Write& out, panic::BacktraceStyle style);
+
+}  // namespace vela::std::panicking::report

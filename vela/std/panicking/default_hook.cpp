@@ -1,0 +1,96 @@
+// The default panic hook: the report a panic prints on standard error.
+#include <atomic>
+
+#include "vela/core/fmt/formatter.h"
+#include "vela/std/panic/backtrace_style.h"
+#include "vela/std/panicking/backtrace_bridge.h"
+#include "vela/std/panicking/hook.h"
+#include "vela/std/panicking/panic_count.h"
+#include "vela/std/panicking/payloads.h"
+#include "vela/std/panicking/report_sinks.h"
+#include "vela/std/rt/rt.h"
+#include "vela/std/thread/id.h"
+
+namespace vela::std::panicking {
+namespace {
+
+using core::option::Option;
+using panic::BacktraceStyle;
+
+// Cleared the first time the backtrace hint is printed.
+::std::atomic<bool> FIRST_PANIC{true};
+
+// The thread's name for the report. Threads gain names of their own with thread handles;
+// until then only the main thread (the one whose id the runtime entry recorded) has one.
+Str thread_name() {
+  u64 id = thread::current::id::ID;
+  u64 main = rt::MAIN.load(::std::memory_order_relaxed);
+  if (id != 0 && id == main) return "main";
+  return "<unnamed>";
+}
+
+// Writes the report into the thread's output capture when one is installed and answers
+// whether it did. Output capture arrives with the standard streams; until then reports always
+// go to descriptor 2.
+template <class WriteReport>
+bool write_into_output_capture(WriteReport&) {
+  return false;
+}
+
+}  // namespace
+
+void default_hook(const panic::PanicHookInfo& info) {
+  // The style of this report; absent when the panic asked for no backtrace at all.
+  bool with_backtrace = !info.force_no_backtrace();
+  BacktraceStyle style = BacktraceStyle::Off;
+  if (with_backtrace) {
+    // A panic while panicking always gets the full backtrace.
+    if (panic_count::get_count() >= 2) {
+      style = BacktraceStyle::Full;
+    } else {
+      Option<BacktraceStyle> chosen = panic::get_backtrace_style();
+      with_backtrace = chosen.is_some();
+      if (with_backtrace) style = *chosen;
+    }
+  }
+  Str message = payload_as_str(info.payload());
+  const Location& location = info.location();
+
+  auto write_report = [&](core::fmt::Write& err) {
+    report::BacktraceLockGuard lock;
+    Str name = thread_name();
+    char tid_buf[20];
+    Str tid = report::decimal(report::os_thread_id(), tid_buf);
+    report::write_buffered(err, [&](core::fmt::Write& out) {
+      core::fmt::Formatter f(out);
+      VELA_FMT_TRY(f.write_str("\nthread '"));
+      VELA_FMT_TRY(f.write_str(name));
+      VELA_FMT_TRY(f.write_str("' ("));
+      VELA_FMT_TRY(f.write_str(tid));
+      VELA_FMT_TRY(f.write_str(") panicked at "));
+      VELA_FMT_TRY(core::fmt::Display<Location>::fmt(location, f));
+      VELA_FMT_TRY(f.write_str(":\n"));
+      VELA_FMT_TRY(f.write_str(message));
+      return f.write_str("\n");
+    });
+    if (!with_backtrace) return;
+    switch (style) {
+      case BacktraceStyle::Short:
+      case BacktraceStyle::Full:
+        report::print_panic_backtrace(err, style);
+        break;
+      case BacktraceStyle::Off:
+        if (FIRST_PANIC.exchange(false, ::std::memory_order_relaxed))
+          (void)err.write_str(
+              "note: run with `VELA_BACKTRACE=1` environment variable to display a "
+              "backtrace\n");
+        break;
+    }
+  };
+
+  if (write_into_output_capture(write_report)) return;
+  report::RawStderr err;
+  write_report(err);
+}
+
+}  // namespace vela::std::panicking

@@ -1,0 +1,90 @@
+// The process-wide panic hook: the function that reports a panic before it unwinds.
+#pragma once
+
+#include <atomic>
+#include <type_traits>
+#include <utility>
+
+#include "vela/alloc/alloc/handle_alloc_error.h"
+#include "vela/core/alloc/layout.h"
+#include "vela/core/ops/function.h"
+#include "vela/std/panic/panic_hook_info.h"
+#include "vela/std/sys/sync/rwlock/futex.h"
+#include "vela/types.h"
+
+namespace vela::std::panicking {
+
+using HookVTable = core::ops::function::FnVTable<void(const panic::PanicHookInfo&)>;
+
+// An owned, boxed hook: a callable taking the hook information, called through the table's
+// call-by-shared-reference entry. A null data pointer stands for the default hook.
+class Hook {
+ public:
+  // The default hook.
+  constexpr Hook() = default;
+  template <class F>
+  requires ::std::is_invocable_v < const ::std::decay_t<F>
+  &, const panic::PanicHookInfo& > static Hook make(F&& f) {
+    using D = ::std::decay_t<F>;
+    void* mem = ::vela::alloc::alloc::alloc_or_fail(core::alloc::Layout::of<D>());
+    ::new (mem) D(::std::forward<F>(f));
+    return Hook(mem,
+                &core::ops::function::FnVTableFor<void(const panic::PanicHookInfo&), D>::value);
+  }
+  static Hook from_raw(void* data, const HookVTable* vtable) { return Hook(data, vtable); }
+
+  Hook(Hook&& o) noexcept : data_(o.data_), vtable_(o.vtable_) { o.data_ = nullptr; }
+  Hook& operator=(Hook&& o) noexcept(false) {
+    if (this != &o) {
+      reset();
+      data_ = o.data_;
+      vtable_ = o.vtable_;
+      o.data_ = nullptr;
+    }
+    return *this;
+  }
+  Hook(const Hook&) = delete;
+  Hook& operator=(const Hook&) = delete;
+  // Dropping a hook runs its destructor, which is program code and may panic.
+  ~Hook() noexcept(false) { reset(); }
+
+  bool is_default() const { return data_ == nullptr; }
+  // Runs the hook (the default hook when this is the default).
+  void operator()(const panic::PanicHookInfo& info) const;
+  // Gives up ownership.
+  void* into_raw() {
+    void* d = data_;
+    data_ = nullptr;
+    return d;
+  }
+  const HookVTable* vtable() const { return vtable_; }
+
+ private:
+  Hook(void* data, const HookVTable* vtable) : data_(data), vtable_(vtable) {}
+  void reset();
+
+  void* data_ = nullptr;
+  const HookVTable* vtable_ = nullptr;
+};
+
+// The registry: a reader-writer lock, a poison flag and the installed hook, held as raw parts
+// so the static needs neither a constructor nor a destructor.
+struct HookRegistry {
+  sys::sync::rwlock::futex::RwLock lock;
+  ::std::atomic<bool> poisoned{false};
+  void* data = nullptr;
+  const HookVTable* vtable = nullptr;
+};
+
+extern HookRegistry HOOK;
+
+// Installs `hook`; the previous one is dropped after the lock is released. Panics with "cannot
+// modify the panic hook from a panicking thread" on a panicking thread.
+void set_hook(Hook hook);
+// Removes the installed hook and returns it (the default hook, boxed, when none was
+// installed). Panics as set_hook does on a panicking thread.
+Hook take_hook();
+// The default report on standard error.
+void default_hook(const panic::PanicHookInfo& info);
+
+}  // namespace vela::std::panicking

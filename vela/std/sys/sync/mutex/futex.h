@@ -1,0 +1,50 @@
+// The low-level mutex: one futex word, 0 unlocked, 1 locked, 2 locked with possible sleepers.
+//
+// Lock and unlock are one atomic instruction when uncontended; only contention reaches the
+// out-of-line path, and unlock enters the kernel only when the word says someone may sleep.
+#pragma once
+
+#include <atomic>
+
+#include "vela/std/sys/pal/unix/futex.h"
+#include "vela/types.h"
+
+namespace vela::std::sys::sync::mutex::futex {
+
+using pal::unix::futex::Futex;
+
+class Mutex {
+ public:
+  static constexpr u32 UNLOCKED = 0;
+  static constexpr u32 LOCKED = 1;
+  static constexpr u32 CONTENDED = 2;
+
+  constexpr Mutex() = default;
+  Mutex(const Mutex&) = delete;
+  Mutex& operator=(const Mutex&) = delete;
+
+  bool try_lock() const {
+    u32 expected = UNLOCKED;
+    return futex_.compare_exchange_strong(expected, LOCKED, ::std::memory_order_acquire,
+                                          ::std::memory_order_relaxed);
+  }
+
+  void lock() const {
+    if (!try_lock()) lock_contended();
+  }
+
+  void unlock() const {
+    if (futex_.exchange(UNLOCKED, ::std::memory_order_release) == CONTENDED) wake();
+  }
+
+  // The futex word, for the condition variable and for inspection.
+  const Futex& futex() const { return futex_; }
+
+  void lock_contended() const;
+  void wake() const;
+
+ private:
+  mutable Futex futex_{UNLOCKED};
+};
+
+}  // namespace vela::std::sys::sync::mutex::futex

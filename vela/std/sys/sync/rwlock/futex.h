@@ -1,0 +1,95 @@
+// The low-level reader-writer lock: two futex words, `state` and `writer_notify`.
+//
+// `state` holds the reader count or the write-locked value in bits 0-29, and two flags saying
+// that readers (bit 30) or writers (bit 31) are sleeping. Readers sleep on `state`, writers on
+// `writer_notify`, a counter bumped before every writer wake, so waking one kind never wakes
+// the other. Writers are preferred: once a writer waits, new readers queue behind it.
+#pragma once
+
+#include <atomic>
+
+#include "vela/std/sys/pal/unix/futex.h"
+#include "vela/types.h"
+
+namespace vela::std::sys::sync::rwlock::futex {
+
+using pal::unix::futex::Futex;
+
+class RwLock {
+ public:
+  static constexpr u32 READ_LOCKED = 1;
+  static constexpr u32 MASK = (1u << 30) - 1;
+  static constexpr u32 WRITE_LOCKED = MASK;
+  static constexpr u32 DOWNGRADE = READ_LOCKED - WRITE_LOCKED;  // wrapping
+  static constexpr u32 MAX_READERS = MASK - 1;
+  static constexpr u32 READERS_WAITING = 1u << 30;
+  static constexpr u32 WRITERS_WAITING = 1u << 31;
+
+  constexpr RwLock() = default;
+  RwLock(const RwLock&) = delete;
+  RwLock& operator=(const RwLock&) = delete;
+
+  static constexpr bool is_unlocked(u32 state) { return (state & MASK) == 0; }
+  static constexpr bool is_write_locked(u32 state) { return (state & MASK) == WRITE_LOCKED; }
+  static constexpr bool has_readers_waiting(u32 state) { return (state & READERS_WAITING) != 0; }
+  static constexpr bool has_writers_waiting(u32 state) { return (state & WRITERS_WAITING) != 0; }
+  // Fewer than MAX_READERS readers, not write-locked, nobody waiting.
+  static constexpr bool is_read_lockable(u32 state) {
+    return (state & MASK) < MAX_READERS && !has_readers_waiting(state) &&
+           !has_writers_waiting(state);
+  }
+
+  bool try_read() const {
+    u32 state = state_.load(::std::memory_order_relaxed);
+    return is_read_lockable(state) &&
+           state_.compare_exchange_strong(state, state + READ_LOCKED, ::std::memory_order_acquire,
+                                          ::std::memory_order_relaxed);
+  }
+
+  void read() const {
+    if (!try_read()) read_contended();
+  }
+
+  void read_unlock() const {
+    u32 state = state_.fetch_sub(READ_LOCKED, ::std::memory_order_release) - READ_LOCKED;
+    // The last reader left and a writer waits (readers only ever wait behind a writer here).
+    if ((state & ~READERS_WAITING) == WRITERS_WAITING) wake_writer_or_readers(state);
+  }
+
+  bool try_write() const {
+    u32 expected = 0;
+    return state_.compare_exchange_strong(expected, WRITE_LOCKED, ::std::memory_order_acquire,
+                                          ::std::memory_order_relaxed);
+  }
+
+  void write() const {
+    if (!try_write()) write_contended();
+  }
+
+  void write_unlock() const {
+    u32 state = state_.fetch_sub(WRITE_LOCKED, ::std::memory_order_release) - WRITE_LOCKED;
+    if (has_readers_waiting(state) || has_writers_waiting(state)) wake_writer_or_readers(state);
+  }
+
+  // Turns the caller's write lock into a read lock without letting a writer in between.
+  void downgrade() const;
+
+  void read_contended() const;
+  void write_contended() const;
+  void wake_writer_or_readers(u32 state) const;
+
+  // The two futex words, for inspection.
+  const Futex& state() const { return state_; }
+  const Futex& writer_notify() const { return writer_notify_; }
+
+ private:
+  // Increments `writer_notify` and wakes one writer; true if one was asleep.
+  bool wake_writer() const;
+  u32 spin_read() const;
+  u32 spin_write() const;
+
+  mutable Futex state_{0};
+  mutable Futex writer_notify_{0};
+};
+
+}  // namespace vela::std::sys::sync::rwlock::futex

@@ -1,0 +1,54 @@
+#include "vela/unwind/terminate.h"
+
+#include <cxxabi.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <exception>
+
+#include "vela/core/panicking/panic.h"
+#include "vela/std/sys/sync/once/futex.h"
+#include "vela/unwind/exception.h"
+
+namespace vela::unwind {
+namespace {
+
+// When the C++ runtime enters an exception into the thread's caught list before terminating
+// (as frames compiled by clang do), a foreign exception is entered as the address its C++
+// header would have, so the unwinding header sits at this offset from the entry.
+constexpr usize UNWIND_HEADER_OFFSET = 80;
+
+::std::atomic<::std::terminate_handler> PREVIOUS{nullptr};
+std::sys::sync::once::futex::Once INSTALLED;
+
+bool terminating_with_vela_panic() {
+  void* globals = abi::__cxa_get_globals();
+  const char* caught = globals != nullptr ? *static_cast<char* const*>(globals) : nullptr;
+  if (caught != nullptr) return is_own_exception(caught + UNWIND_HEADER_OFFSET);
+  // Frames compiled by g++ call terminate for a foreign exception without entering it
+  // anywhere: then it is ours when this thread has a panic travelling through the unwinder.
+  return exceptions_in_flight() != 0;
+}
+
+[[noreturn]] void vela_terminate() {
+  if (terminating_with_vela_panic()) core::panicking::panic_cannot_unwind(terminate_location());
+  ::std::terminate_handler previous = PREVIOUS.load(::std::memory_order_acquire);
+  if (previous != nullptr) previous();
+  ::abort();
+}
+
+}  // namespace
+
+const core::panic::location::Location& terminate_location() {
+  static constexpr core::panic::location::Location here = core::panic::location::Location::caller();
+  return here;
+}
+
+void install_terminate_handler() {
+  if (INSTALLED.is_completed()) return;
+  INSTALLED.call_with(true, [](std::sys::sync::once::futex::OnceState&) {
+    PREVIOUS.store(::std::set_terminate(&vela_terminate), ::std::memory_order_release);
+  });
+}
+
+}  // namespace vela::unwind
