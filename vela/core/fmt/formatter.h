@@ -149,3 +149,5 @@ class Formatter {
 #include "vela/core/num/fmt_int.h"
 // The Debug builders the formatter hands out.
 #include "vela/core/fmt/builders.h"
+// Debug of the vocabulary types Option and Result.
+#include "vela/core/option/option_fmt.h"

@@ -87,10 +87,10 @@ TEST(StrSlicing, EncodeIntoShortBuffers) {
 }
 
 TEST(StrSlicing, Utf8ErrorTexts) {
-  auto text = [](std::vector<vela::u8> bytes, const char* spec) {
+  auto text = [](std::vector<vela::u8> bytes, const char* form) {
     auto r = vela::core::str::from_utf8(vela::Slice<vela::u8>(bytes.data(), bytes.size()));
     auto s =
-        std::string(spec) == "?" ? vela::format("{:?}", r.error()) : vela::format("{}", r.error());
+        std::string(form) == "?" ? vela::format("{:?}", r.error()) : vela::format("{}", r.error());
     return std::string(s.data(), s.len());
   };
   EXPECT_EQ(text({0xE2, 0x82}, ""), "incomplete utf-8 byte sequence from index 0");
