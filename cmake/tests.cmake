@@ -47,3 +47,9 @@ add_test(NAME exports COMMAND ${PROJECT_SOURCE_DIR}/tools/check_exports.sh $<TAR
 
 # The generated Unicode tables are reproduced from the pinned data when it is present.
 include(${PROJECT_SOURCE_DIR}/tools/unicode/check.cmake)
+
+# An installed copy is usable through find_package(vela) and pkg-config.
+if(NOT VELA_SANITIZE)
+  add_test(NAME install COMMAND ${PROJECT_SOURCE_DIR}/tools/check_install.sh ${PROJECT_BINARY_DIR}
+                                ${PROJECT_SOURCE_DIR})
+endif()
