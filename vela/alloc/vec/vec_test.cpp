@@ -87,3 +87,40 @@ TEST(String, PushPopAndTruncateKeepUtf8) {
 }
 
 }  // namespace
+
+#include "vela/format.h"
+#include "vela/std/panic/catch_unwind.h"
+
+namespace {
+
+TEST(Vec, ReservationErrorsTextsAndPanics) {
+  EXPECT_EQ(vela::format("{}", TryReserveError::capacity_overflow()),
+            vela::Str("memory allocation failed because the computed capacity exceeded the "
+                      "collection's maximum"));
+  auto refused = TryReserveError::alloc_error(vela::core::alloc::Layout::from_size_align_unchecked(64, 8));
+  EXPECT_EQ(vela::format("{}", refused),
+            vela::Str("memory allocation failed because the memory allocator returned an error"));
+  EXPECT_EQ(vela::format("[{:>10}]", vela::core::alloc::AllocError{}),
+            vela::Str("[memory allocation failed]"));
+  EXPECT_EQ(vela::format("{}", vela::core::alloc::LayoutError{}),
+            vela::Str("invalid parameters to Layout::from_size_align"));
+
+  // The infallible forms panic with "capacity overflow": len + additional overflowing, and a
+  // byte size beyond 2^63 - alignment.
+  auto overflowing = [](auto f) {
+    auto r = vela::std::panic::catch_unwind(f);
+    EXPECT_TRUE(r.is_err());
+    return r.is_err() && r.error().template downcast_ref<vela::Str>() != nullptr &&
+           *r.error().template downcast_ref<vela::Str>() == vela::Str("capacity overflow");
+  };
+  EXPECT_TRUE(overflowing([] {
+    Vec<vela::u8> v{1};
+    v.reserve(~usize{0});
+  }));
+  EXPECT_TRUE(overflowing([] {
+    Vec<vela::u64> v;
+    v.reserve(usize{1} << 61);
+  }));
+}
+
+}  // namespace
