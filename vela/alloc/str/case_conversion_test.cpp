@@ -23,7 +23,7 @@ std::string upper(const std::string& s) {
 
 void append_utf8(std::string& out, char32_t c) {
   vela::u8 buf[4];
-  vela::usize n = vela::String::encode_utf8(c, buf);
+  vela::usize n = vela::core::char_::encode_utf8(c, buf);
   out.append(reinterpret_cast<const char*>(buf), n);
 }
 

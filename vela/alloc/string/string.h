@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "vela/alloc/vec/vec.h"
+#include "vela/core/char/encode_utf8.h"
 #include "vela/str.h"
 #include "vela/types.h"
 
@@ -44,7 +45,7 @@ class String {
   // Appends the 1-4 byte UTF-8 encoding of `c` (a Unicode scalar value).
   void push(char32_t c) {
     u8 buf[4];
-    usize n = encode_utf8(c, buf);
+    usize n = core::char_::encode_utf8(c, buf);
     if (n == 1) {
       vec_.push(buf[0]);
     } else {
@@ -64,31 +65,6 @@ class String {
     return vec_.try_reserve_exact(additional);
   }
   void shrink_to_fit() { vec_.shrink_to_fit(); }
-
-  // The UTF-8 encoding of a scalar value into `out`; returns the byte count.
-  static usize encode_utf8(char32_t c, u8* out) {
-    u32 v = static_cast<u32>(c);
-    if (v < 0x80) {
-      out[0] = static_cast<u8>(v);
-      return 1;
-    }
-    if (v < 0x800) {
-      out[0] = static_cast<u8>(0xC0 | (v >> 6));
-      out[1] = static_cast<u8>(0x80 | (v & 0x3F));
-      return 2;
-    }
-    if (v < 0x10000) {
-      out[0] = static_cast<u8>(0xE0 | (v >> 12));
-      out[1] = static_cast<u8>(0x80 | ((v >> 6) & 0x3F));
-      out[2] = static_cast<u8>(0x80 | (v & 0x3F));
-      return 3;
-    }
-    out[0] = static_cast<u8>(0xF0 | (v >> 18));
-    out[1] = static_cast<u8>(0x80 | ((v >> 12) & 0x3F));
-    out[2] = static_cast<u8>(0x80 | ((v >> 6) & 0x3F));
-    out[3] = static_cast<u8>(0x80 | (v & 0x3F));
-    return 4;
-  }
 
   friend bool operator==(const String& a, const String& b) { return a.as_str() == b.as_str(); }
   friend bool operator==(const String& a, Str b) { return a.as_str() == b; }

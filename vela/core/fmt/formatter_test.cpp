@@ -44,7 +44,7 @@ struct RecordingSink : fmt::Write {
   fmt::Result write_char(char32_t c) override {
     if (fail_at >= 0 && static_cast<int>(calls.size()) >= fail_at) return fmt::err();
     char buf[4];
-    usize n = fmt::encode_utf8_raw(c, buf);
+    usize n = vela::core::char_::encode_utf8(c, buf);
     calls.push_back("c:" + std::string(buf, n));
     text += std::string(buf, n);
     return fmt::ok();

@@ -9,7 +9,7 @@ Result Display<bool>::fmt(const bool& b, Formatter& f) {
 Result Display<char32_t>::fmt(const char32_t& c, Formatter& f) {
   if (!(f.options().flags & (flags::WIDTH | flags::PRECISION))) return f.write_char(c);
   char buf[4];
-  usize n = encode_utf8_raw(c, buf);
+  usize n = char_::encode_utf8(c, buf);
   return f.pad(Str(buf, n));
 }
 

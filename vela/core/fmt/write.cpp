@@ -6,7 +6,7 @@ namespace vela::core::fmt {
 
 Result Write::write_char(char32_t c) {
   char buf[4];
-  usize n = encode_utf8_raw(c, buf);
+  usize n = char_::encode_utf8(c, buf);
   return write_str(Str(buf, n));
 }
 

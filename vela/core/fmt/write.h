@@ -1,6 +1,7 @@
 // fmt::Write: the interface of every text sink the format engine writes into.
 #pragma once
 
+#include "vela/core/char/encode_utf8.h"
 #include "vela/core/fmt/error.h"
 #include "vela/str.h"
 #include "vela/types.h"
@@ -28,30 +29,5 @@ class Write {
   Write& operator=(const Write&) = default;
   ~Write() = default;
 };
-
-// Encodes the Unicode scalar value `c` into `buf` and returns the number of bytes (1 to 4).
-constexpr usize encode_utf8_raw(char32_t c, char* buf) {
-  u32 v = static_cast<u32>(c);
-  if (v < 0x80) {
-    buf[0] = static_cast<char>(v);
-    return 1;
-  }
-  if (v < 0x800) {
-    buf[0] = static_cast<char>(0xC0 | (v >> 6));
-    buf[1] = static_cast<char>(0x80 | (v & 0x3F));
-    return 2;
-  }
-  if (v < 0x10000) {
-    buf[0] = static_cast<char>(0xE0 | (v >> 12));
-    buf[1] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-    buf[2] = static_cast<char>(0x80 | (v & 0x3F));
-    return 3;
-  }
-  buf[0] = static_cast<char>(0xF0 | (v >> 18));
-  buf[1] = static_cast<char>(0x80 | ((v >> 12) & 0x3F));
-  buf[2] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-  buf[3] = static_cast<char>(0x80 | (v & 0x3F));
-  return 4;
-}
 
 }  // namespace vela::core::fmt

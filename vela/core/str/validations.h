@@ -3,6 +3,7 @@
 // The accepted encoding is RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF.
 #pragma once
 
+#include "vela/core/char/encode_utf8.h"
 #include "vela/core/result/result.h"
 #include "vela/core/str/error.h"
 #include "vela/slice.h"
@@ -87,31 +88,8 @@ inline char32_t decode_utf8_before(const u8* begin, const u8* end, usize* len) {
   return decode_utf8(p, len);
 }
 
-// Encodes `c` (a scalar value) as UTF-8 into `out`, which has room for 4 bytes; returns the
-// number of bytes written.
-inline usize encode_utf8(char32_t c, u8* out) {
-  u32 v = static_cast<u32>(c);
-  if (v < 0x80) {
-    out[0] = static_cast<u8>(v);
-    return 1;
-  }
-  if (v < 0x800) {
-    out[0] = static_cast<u8>(0xC0 | v >> 6);
-    out[1] = static_cast<u8>(0x80 | (v & 0x3F));
-    return 2;
-  }
-  if (v < 0x10000) {
-    out[0] = static_cast<u8>(0xE0 | v >> 12);
-    out[1] = static_cast<u8>(0x80 | (v >> 6 & 0x3F));
-    out[2] = static_cast<u8>(0x80 | (v & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<u8>(0xF0 | v >> 18);
-  out[1] = static_cast<u8>(0x80 | (v >> 12 & 0x3F));
-  out[2] = static_cast<u8>(0x80 | (v >> 6 & 0x3F));
-  out[3] = static_cast<u8>(0x80 | (v & 0x3F));
-  return 4;
-}
+// Encodes `c` as UTF-8 into `out` (room for 4 bytes); returns the byte count.
+using char_::encode_utf8;
 
 // The UTF-8 length of a scalar value.
 constexpr usize len_utf8(char32_t c) {
