@@ -68,22 +68,29 @@ struct FnRef<R(A...)> {
   R operator()(A... args) const { return vtable->call(data, static_cast<A&&>(args)...); }
 };
 
-// An owned callable on the heap that runs at most once.
+// An owned callable on the heap: data pointer plus table. It may be empty (no data), and it
+// is called through the call-by-shared-reference entry.
 template <class Sig>
-class BoxFnOnce;
+class BoxFn;
 
 template <class R, class... A>
-class BoxFnOnce<R(A...)> {
+class BoxFn<R(A...)> {
  public:
+  using VTable = FnVTable<R(A...)>;
+
+  constexpr BoxFn() = default;
   template <class F>
-  static BoxFnOnce make(F&& f) {
+  static BoxFn make(F&& f) {
     using D = ::std::decay_t<F>;
     void* mem = ::vela::alloc::alloc::alloc_or_fail(core::alloc::Layout::of<D>());
     ::new (mem) D(::std::forward<F>(f));
-    return BoxFnOnce(mem, &FnVTableFor<R(A...), D>::value);
+    return BoxFn(mem, &FnVTableFor<R(A...), D>::value);
   }
-  BoxFnOnce(BoxFnOnce&& o) noexcept : data_(o.data_), vtable_(o.vtable_) { o.data_ = nullptr; }
-  BoxFnOnce& operator=(BoxFnOnce&& o) noexcept(false) {
+  // Takes ownership of parts from into_raw (or an equivalent allocation).
+  static BoxFn from_raw(void* data, const VTable* vtable) { return BoxFn(data, vtable); }
+
+  BoxFn(BoxFn&& o) noexcept : data_(o.data_), vtable_(o.vtable_) { o.data_ = nullptr; }
+  BoxFn& operator=(BoxFn&& o) noexcept(false) {
     if (this != &o) {
       reset();
       data_ = o.data_;
@@ -92,49 +99,69 @@ class BoxFnOnce<R(A...)> {
     }
     return *this;
   }
-  BoxFnOnce(const BoxFnOnce&) = delete;
-  BoxFnOnce& operator=(const BoxFnOnce&) = delete;
-  ~BoxFnOnce() noexcept(false) { reset(); }
+  BoxFn(const BoxFn&) = delete;
+  BoxFn& operator=(const BoxFn&) = delete;
+  // Dropping runs the callable's destructor, which is program code and may panic.
+  ~BoxFn() noexcept(false) { reset(); }
 
+  bool is_empty() const { return data_ == nullptr; }
   explicit operator bool() const { return data_ != nullptr; }
-  // Runs the callable, consuming it.
-  R call_once(A... args) && {
+  R operator()(A... args) const { return vtable_->call(data_, static_cast<A&&>(args)...); }
+  const VTable* vtable() const { return vtable_; }
+  void* data() const { return data_; }
+  // Gives up ownership; the table stays readable through vtable().
+  void* into_raw() {
     void* d = data_;
     data_ = nullptr;
-    struct Free {
-      void* d;
-      const FnVTable<R(A...)>* vt;
-      ~Free() {
-        ::vela::alloc::alloc::dealloc(d, core::alloc::Layout::from_size_align_unchecked(vt->size, vt->align));
-      }
-    } free_on_exit{d, vtable_};
+    return d;
+  }
+  // Runs the callable once, consuming it.
+  R call_once(A... args) && {
+    void* d = into_raw();
+    Free free_on_exit{d, vtable_};
     return vtable_->call_once(d, static_cast<A&&>(args)...);
   }
-  const FnVTable<R(A...)>* vtable() const { return vtable_; }
-  void* data() const { return data_; }
 
  private:
-  BoxFnOnce(void* d, const FnVTable<R(A...)>* vt) : data_(d), vtable_(vt) {}
+  // Frees the block even when the destructor or the call unwinds.
+  struct Free {
+    void* d;
+    const VTable* vt;
+    ~Free() {
+      ::vela::alloc::alloc::dealloc(d,
+                                    core::alloc::Layout::from_size_align_unchecked(vt->size, vt->align));
+    }
+  };
+  BoxFn(void* d, const VTable* vt) : data_(d), vtable_(vt) {}
   void reset() {
     if (data_ == nullptr) return;
-    void* d = data_;
-    data_ = nullptr;
-    struct Free {
-      void* d;
-      const FnVTable<R(A...)>* vt;
-      ~Free() {
-        ::vela::alloc::alloc::dealloc(d, core::alloc::Layout::from_size_align_unchecked(vt->size, vt->align));
-      }
-    } free_on_exit{d, vtable_};
+    void* d = into_raw();
+    Free free_on_exit{d, vtable_};
     vtable_->drop(d);
   }
-  void* data_;
-  const FnVTable<R(A...)>* vtable_;
+
+  void* data_ = nullptr;
+  const VTable* vtable_ = nullptr;
+};
+
+// An owned callable that runs at most once (a thread's main closure, an exit handler).
+template <class Sig>
+class BoxFnOnce : public BoxFn<Sig> {
+ public:
+  template <class F>
+  static BoxFnOnce make(F&& f) {
+    return BoxFnOnce(BoxFn<Sig>::make(::std::forward<F>(f)));
+  }
+
+ private:
+  explicit BoxFnOnce(BoxFn<Sig>&& f) : BoxFn<Sig>(::std::move(f)) {}
+  using BoxFn<Sig>::operator();  // called only through call_once
 };
 
 }  // namespace vela::core::ops::function
 
 namespace vela {
+using core::ops::function::BoxFn;
 using core::ops::function::BoxFnOnce;
 using core::ops::function::FnRef;
 using core::ops::function::FnVTable;

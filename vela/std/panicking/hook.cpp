@@ -8,27 +8,11 @@ namespace vela::std::panicking {
 HookRegistry HOOK;
 
 void Hook::operator()(const panic::PanicHookInfo& info) const {
-  if (data_ == nullptr) {
+  if (is_default()) {
     default_hook(info);
     return;
   }
-  vtable_->call(data_, info);
-}
-
-void Hook::reset() {
-  if (data_ == nullptr) return;
-  void* d = data_;
-  data_ = nullptr;
-  // Free the block even if the destructor unwinds.
-  struct Free {
-    void* d;
-    const HookVTable* vt;
-    ~Free() {
-      ::vela::alloc::alloc::dealloc(
-          d, core::alloc::Layout::from_size_align_unchecked(vt->size, vt->align));
-    }
-  } free_on_exit{d, vtable_};
-  vtable_->drop(d);
+  Base::operator()(info);
 }
 
 namespace {

@@ -16,55 +16,29 @@ namespace vela::std::panicking {
 
 using HookVTable = core::ops::function::FnVTable<void(const panic::PanicHookInfo&)>;
 
-// An owned, boxed hook: a callable taking the hook information, called through the table's
-// call-by-shared-reference entry. A null data pointer stands for the default hook.
-class Hook {
+// An owned, boxed hook: a callable taking the hook information. The empty hook stands for the
+// default hook.
+class Hook : public core::ops::function::BoxFn<void(const panic::PanicHookInfo&)> {
+  using Base = core::ops::function::BoxFn<void(const panic::PanicHookInfo&)>;
+
  public:
   // The default hook.
   constexpr Hook() = default;
   template <class F>
-  requires ::std::is_invocable_v < const ::std::decay_t<F>
-  &, const panic::PanicHookInfo& > static Hook make(F&& f) {
-    using D = ::std::decay_t<F>;
-    void* mem = ::vela::alloc::alloc::alloc_or_fail(core::alloc::Layout::of<D>());
-    ::new (mem) D(::std::forward<F>(f));
-    return Hook(mem,
-                &core::ops::function::FnVTableFor<void(const panic::PanicHookInfo&), D>::value);
+    requires ::std::is_invocable_v<const ::std::decay_t<F>&, const panic::PanicHookInfo&>
+  static Hook make(F&& f) {
+    return Hook(Base::make(::std::forward<F>(f)));
   }
-  static Hook from_raw(void* data, const HookVTable* vtable) { return Hook(data, vtable); }
-
-  Hook(Hook&& o) noexcept : data_(o.data_), vtable_(o.vtable_) { o.data_ = nullptr; }
-  Hook& operator=(Hook&& o) noexcept(false) {
-    if (this != &o) {
-      reset();
-      data_ = o.data_;
-      vtable_ = o.vtable_;
-      o.data_ = nullptr;
-    }
-    return *this;
+  static Hook from_raw(void* data, const HookVTable* vtable) {
+    return Hook(Base::from_raw(data, vtable));
   }
-  Hook(const Hook&) = delete;
-  Hook& operator=(const Hook&) = delete;
-  // Dropping a hook runs its destructor, which is program code and may panic.
-  ~Hook() noexcept(false) { reset(); }
 
-  bool is_default() const { return data_ == nullptr; }
+  bool is_default() const { return is_empty(); }
   // Runs the hook (the default hook when this is the default).
   void operator()(const panic::PanicHookInfo& info) const;
-  // Gives up ownership.
-  void* into_raw() {
-    void* d = data_;
-    data_ = nullptr;
-    return d;
-  }
-  const HookVTable* vtable() const { return vtable_; }
 
  private:
-  Hook(void* data, const HookVTable* vtable) : data_(data), vtable_(vtable) {}
-  void reset();
-
-  void* data_ = nullptr;
-  const HookVTable* vtable_ = nullptr;
+  explicit Hook(Base&& b) : Base(::std::move(b)) {}
 };
 
 // The registry: a reader-writer lock, a poison flag and the installed hook, held as raw parts
