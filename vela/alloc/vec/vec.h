@@ -79,14 +79,23 @@ class Vec {
   MutSlice<T> as_mut_slice() { return MutSlice<T>(data(), len_); }
   operator Slice<T>() const { return as_slice(); }
 
+  // An index that remembers where it was written, so an out-of-range access reports the
+  // caller's location rather than this header's.
+  struct Index {
+    usize i;
+    core::panic::location::Location loc;
+    Index(usize index, const core::panic::location::Location& l =
+                           core::panic::location::Location::caller())
+        : i(index), loc(l) {}
+  };
   // Checked element access: out of range panics with the bounds-check message.
-  T& operator[](usize i) {
-    if (i >= len_) core::panicking::panic_bounds_check(i, len_);
-    return data()[i];
+  T& operator[](Index at) {
+    if (at.i >= len_) core::panicking::panic_bounds_check(at.i, len_, at.loc);
+    return data()[at.i];
   }
-  const T& operator[](usize i) const {
-    if (i >= len_) core::panicking::panic_bounds_check(i, len_);
-    return data()[i];
+  const T& operator[](Index at) const {
+    if (at.i >= len_) core::panicking::panic_bounds_check(at.i, len_, at.loc);
+    return data()[at.i];
   }
   T* get(usize i) { return i < len_ ? data() + i : nullptr; }
   const T* get(usize i) const { return i < len_ ? data() + i : nullptr; }

@@ -124,3 +124,28 @@ TEST(Vec, ReservationErrorsTextsAndPanics) {
 }
 
 }  // namespace
+
+#include "vela/core/str/methods.h"
+#include "vela/std/panicking/hook.h"
+
+namespace {
+
+// An out-of-range index is reported at the line that indexed, not inside the vector's header.
+TEST(Vec, OutOfRangeIndexReportsTheCallersLocation) {
+  static vela::u32 reported_line = 0;
+  static bool reported_here = false;
+  vela::std::panicking::set_hook(vela::std::panicking::Hook::make(
+      [](const vela::std::panic::PanicHookInfo& info) {
+        reported_line = info.location().line;
+        reported_here = info.location().file.ends_with("vec_test.cpp");
+      }));
+  Vec<int> v{1, 2};
+  vela::u32 line = __LINE__ + 1;
+  auto r = vela::std::panic::catch_unwind([&] { return v[2]; });
+  (void)vela::std::panicking::take_hook();
+  EXPECT_TRUE(r.is_err());
+  EXPECT_EQ(reported_line, line);
+  EXPECT_TRUE(reported_here);
+}
+
+}  // namespace
