@@ -43,20 +43,46 @@ inline char* dec_digits(U n, char* end, bool whole = true) {
   return p;
 }
 
-// Decimal digits of a 64-bit value: the same steps, but once the value fits 32 bits they run
-// on 32-bit arithmetic, whose divisions by constants are cheaper.
-inline char* dec_u64(u64 n, char* end) {
-  if (n <= 0xFFFFFFFFu) return dec_digits<u32>(static_cast<u32>(n), end);
+// Decimal digits of a 32-bit value, two per step: a division of a 32-bit value by 100 is one
+// multiplication, cheaper than the split by 10000 and the split of its remainder.
+inline char* dec_pairs_u32(u32 n, char* end) {
   char* p = end;
-  do {
-    unsigned q = static_cast<unsigned>(n % 10000);
-    n /= 10000;
-    p -= 4;
-    unsigned hi = (q * 5243) >> 19;
-    put_pair(p, hi);
-    put_pair(p + 2, q - hi * 100);
-  } while (n > 0xFFFFFFFFu);
-  return dec_digits<u32>(static_cast<u32>(n), p, false);
+  while (n >= 100) {
+    u32 q = n / 100;
+    p -= 2;
+    put_pair(p, n - q * 100);
+    n = q;
+  }
+  if (n >= 10) {
+    p -= 2;
+    put_pair(p, n);
+  } else {
+    *--p = static_cast<char>('0' + n);
+  }
+  return p;
+}
+
+// Exactly 8 digits of `r` (< 10^8) at dst[0..8], leading zeros kept.
+inline void dec_8(u32 r, char* dst) {
+  u32 a = r / 10000, b = r - a * 10000;
+  u32 a_hi = (a * 5243) >> 19, b_hi = (b * 5243) >> 19;  // x / 100 for x < 10000
+  put_pair(dst, a_hi);
+  put_pair(dst + 2, a - a_hi * 100);
+  put_pair(dst + 4, b_hi);
+  put_pair(dst + 6, b - b_hi * 100);
+}
+
+// Decimal digits of a 64-bit value. Values that fit 32 bits take the 32-bit path, whose
+// divisions by constants are cheaper; longer ones split off their low eight digits (twice for
+// values of 18 digits or more) so that the rest is again a 32-bit value.
+inline char* dec_u64(u64 n, char* end) {
+  if (n <= 0xFFFFFFFFu) return dec_pairs_u32(static_cast<u32>(n), end);
+  u64 hi = n / 100000000;
+  dec_8(static_cast<u32>(n - hi * 100000000), end - 8);
+  if (hi <= 0xFFFFFFFFu) return dec_pairs_u32(static_cast<u32>(hi), end - 8);
+  u64 top = hi / 100000000;  // at most 1844
+  dec_8(static_cast<u32>(hi - top * 100000000), end - 16);
+  return dec_pairs_u32(static_cast<u32>(top), end - 16);
 }
 
 // Exactly 16 digits of `r` (< 10^16) at dst[0..16], leading zeros kept.
@@ -140,6 +166,8 @@ inline char* dec_any(U n, char* end) {
     return dec_u64(n, end);
   } else if constexpr (sizeof(U) == 1) {
     return dec_digits<unsigned, true>(n, end);
+  } else if constexpr (sizeof(U) == 4) {
+    return dec_pairs_u32(n, end);
   } else {
     return dec_digits<unsigned>(n, end);
   }
@@ -162,7 +190,15 @@ Result display_int(T v, Formatter& f) {
   char* start = dec_any(magnitude(v), end);
   bool nonneg = true;
   if constexpr (::std::is_signed_v<T>) nonneg = v >= 0;
-  return f.pad_integral(nonneg, Str(), Str(start, static_cast<usize>(end - start)));
+  Str digits(start, static_cast<usize>(end - start));
+  // Without a width, a '+' or a '#' the padding step writes just the sign and the digits;
+  // doing so here, with the same two writes, spares the common case the general path.
+  FormattingOptions o = f.options();
+  if (o.width == 0 && !(o.flags & (flags::SIGN_PLUS | flags::ALTERNATE))) {
+    if (!nonneg) VELA_FMT_TRY(f.write_char(U'-'));
+    return f.write_str(digits);
+  }
+  return f.pad_integral(nonneg, Str(), digits);
 }
 
 // Radix digits for radix 2^Bits from `digits`; zero prints "0".
