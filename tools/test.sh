@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELA_BUILD_DIR:-$root/build}
 "$root/tools/setup.sh"
 # The pinned Unicode data lets the table checks run; without it they are skipped.
-bash "$root/tools/unicode/fetch.sh" || echo "unicode data unavailable: its checks will be skipped"
+timeout 300 bash "$root/tools/unicode/fetch.sh" || echo "unicode data unavailable: its checks will be skipped"
 "$root/tools/build.sh" "$@"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 600
