@@ -185,20 +185,20 @@ inline Unsigned<T> magnitude(T v) {
 
 template <class T>
 Result display_int(T v, Formatter& f) {
-  char buf[dec_buffer_size<T>()];
+  char buf[dec_buffer_size<T>() + 1];  // one spare byte in front for a '-'
   char* end = buf + sizeof(buf);
   char* start = dec_any(magnitude(v), end);
   bool nonneg = true;
   if constexpr (::std::is_signed_v<T>) nonneg = v >= 0;
-  Str digits(start, static_cast<usize>(end - start));
   // Without a width, a '+' or a '#' the padding step writes just the sign and the digits;
-  // doing so here, with the same two writes, spares the common case the general path.
+  // writing them here as one text spares the common case the general path (and a growing
+  // sink a second reservation).
   FormattingOptions o = f.options();
   if (o.width == 0 && !(o.flags & (flags::SIGN_PLUS | flags::ALTERNATE))) {
-    if (!nonneg) VELA_FMT_TRY(f.write_char(U'-'));
-    return f.write_str(digits);
+    if (!nonneg) *--start = '-';
+    return f.write_str(Str(start, static_cast<usize>(end - start)));
   }
-  return f.pad_integral(nonneg, Str(), digits);
+  return f.pad_integral(nonneg, Str(), Str(start, static_cast<usize>(end - start)));
 }
 
 // Radix digits for radix 2^Bits from `digits`; zero prints "0".
