@@ -53,10 +53,11 @@ class CaseMappingIter {
   u8 back_;
 };
 
-// The lowercase mapping of one character (`char_::methods::to_lowercase`).
-class ToLowercase {
+// What ToLowercase and ToUppercase share: both are the remaining characters of one mapping.
+template <class Self>
+class CaseMappingAdapter {
  public:
-  explicit constexpr ToLowercase(CaseMappingIter iter) : iter_(iter) {}
+  explicit constexpr CaseMappingAdapter(CaseMappingIter iter) : iter_(iter) {}
 
   constexpr option::Option<char32_t> next() { return iter_.next(); }
   constexpr option::Option<char32_t> next_back() { return iter_.next_back(); }
@@ -66,29 +67,22 @@ class ToLowercase {
   constexpr const char32_t* end() const { return iter_.end(); }
   constexpr const CaseMappingIter& inner() const { return iter_; }
 
-  friend constexpr bool operator==(const ToLowercase&, const ToLowercase&) = default;
+  friend constexpr bool operator==(const Self& a, const Self& b) { return a.iter_ == b.iter_; }
 
  private:
   CaseMappingIter iter_;
 };
 
-// The uppercase mapping of one character (`char_::methods::to_uppercase`).
-class ToUppercase {
+// The lowercase mapping of one character (`char_::methods::to_lowercase`).
+class ToLowercase : public CaseMappingAdapter<ToLowercase> {
  public:
-  explicit constexpr ToUppercase(CaseMappingIter iter) : iter_(iter) {}
+  using CaseMappingAdapter::CaseMappingAdapter;
+};
 
-  constexpr option::Option<char32_t> next() { return iter_.next(); }
-  constexpr option::Option<char32_t> next_back() { return iter_.next_back(); }
-  constexpr usize len() const { return iter_.len(); }
-  constexpr bool is_empty() const { return iter_.is_empty(); }
-  constexpr const char32_t* begin() const { return iter_.begin(); }
-  constexpr const char32_t* end() const { return iter_.end(); }
-  constexpr const CaseMappingIter& inner() const { return iter_; }
-
-  friend constexpr bool operator==(const ToUppercase&, const ToUppercase&) = default;
-
- private:
-  CaseMappingIter iter_;
+// The uppercase mapping of one character (`char_::methods::to_uppercase`).
+class ToUppercase : public CaseMappingAdapter<ToUppercase> {
+ public:
+  using CaseMappingAdapter::CaseMappingAdapter;
 };
 
 }  // namespace vela::core::char_

@@ -184,9 +184,7 @@ Result DebugInner::finish_non_exhaustive(Str close) {
   return result_;
 }
 
-DebugList::DebugList(Formatter& f) : inner_(f, f.write_str("[")) {}
 
-DebugSet::DebugSet(Formatter& f) : inner_(f, f.write_str("{")) {}
 
 // ---- DebugMap --------------------------------------------------------------------------------
 

@@ -88,47 +88,44 @@ class DebugInner {
   bool has_fields_ = false;
 };
 
-class DebugList {
+// A bracketed sequence of entries; DebugList ("[...]") and DebugSet ("{...}") differ only in
+// their brackets.
+template <class Self>
+class DebugSequence {
  public:
-  // Writes "[".
-  explicit DebugList(Formatter& f);
-
-  DebugList& entry(DynDebug value) {
+  Self& entry(DynDebug value) {
     inner_.entry(value);
-    return *this;
+    return static_cast<Self&>(*this);
   }
   // An entry for every item of a range.
   template <class Range>
-  DebugList& entries(Range&& items) {
+  Self& entries(Range&& items) {
     for (auto&& item : items) inner_.entry(DynDebug(item));
-    return *this;
+    return static_cast<Self&>(*this);
   }
-  Result finish() { return inner_.finish("]"); }
-  Result finish_non_exhaustive() { return inner_.finish_non_exhaustive("]"); }
+  Result finish() { return inner_.finish(Self::CLOSE); }
+  Result finish_non_exhaustive() { return inner_.finish_non_exhaustive(Self::CLOSE); }
+
+ protected:
+  // Writes the opening bracket.
+  DebugSequence(Formatter& f, Str open) : inner_(f, f.write_str(open)) {}
 
  private:
   DebugInner inner_;
 };
 
-class DebugSet {
+class DebugList : public DebugSequence<DebugList> {
  public:
+  static constexpr Str CLOSE = "]";
+  // Writes "[".
+  explicit DebugList(Formatter& f) : DebugSequence(f, "[") {}
+};
+
+class DebugSet : public DebugSequence<DebugSet> {
+ public:
+  static constexpr Str CLOSE = "}";
   // Writes "{".
-  explicit DebugSet(Formatter& f);
-
-  DebugSet& entry(DynDebug value) {
-    inner_.entry(value);
-    return *this;
-  }
-  template <class Range>
-  DebugSet& entries(Range&& items) {
-    for (auto&& item : items) inner_.entry(DynDebug(item));
-    return *this;
-  }
-  Result finish() { return inner_.finish("}"); }
-  Result finish_non_exhaustive() { return inner_.finish_non_exhaustive("}"); }
-
- private:
-  DebugInner inner_;
+  explicit DebugSet(Formatter& f) : DebugSequence(f, "{") {}
 };
 
 // Entries are a key then its value. Beginning a key while one is pending, a value without a
