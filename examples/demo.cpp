@@ -81,4 +81,6 @@ int demo_main() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vela::std::rt::lang_start(demo_main, argc, argv); }
+int main(int argc, char** argv) {
+  return vela::std::rt::lang_start(demo_main, argc, argv);
+}

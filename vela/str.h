@@ -121,7 +121,9 @@ class Str {
 
 inline namespace literals {
 // "text"_s: a Str whose length is known at compile time, embedded NULs included.
-constexpr Str operator""_s(const char* ptr, usize len) { return Str(ptr, len); }
+constexpr Str operator""_s(const char* ptr, usize len) {
+  return Str(ptr, len);
+}
 }  // namespace literals
 
 }  // namespace vela

@@ -193,8 +193,9 @@ Outcome run(const Launch& r) {
 }
 
 std::string describe(const Outcome& o) {
-  std::string s = o.exited ? "exit " + std::to_string(o.code)
-                           : "signal " + std::to_string(o.signal) + " (" + strsignal(o.signal) + ")";
+  std::string s = o.exited
+                      ? "exit " + std::to_string(o.code)
+                      : "signal " + std::to_string(o.signal) + " (" + strsignal(o.signal) + ")";
   if (o.timed_out) s += " [timed out]";
   s += "\n--- stdout ---\n" + o.out + "\n--- stderr ---\n" + o.err;
   return s;

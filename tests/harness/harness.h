@@ -11,10 +11,10 @@ namespace vela::test {
 
 // What to do with one of the child's descriptors 0, 1 and 2.
 enum class Fd {
-  Pipe,    // 0: fed from Launch::stdin_data; 1 and 2: captured
-  Closed,  // closed before exec
-  Null,    // opened on /dev/null
-  Inherit, // the harness's own descriptor
+  Pipe,     // 0: fed from Launch::stdin_data; 1 and 2: captured
+  Closed,   // closed before exec
+  Null,     // opened on /dev/null
+  Inherit,  // the harness's own descriptor
 };
 
 struct Launch {

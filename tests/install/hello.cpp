@@ -10,4 +10,6 @@ int run() {
   return ::write(1, s.data(), s.len()) == static_cast<ssize_t>(s.len()) ? 0 : 1;
 }
 
-int main(int argc, char** argv) { return vela::std::rt::lang_start(run, argc, argv); }
+int main(int argc, char** argv) {
+  return vela::std::rt::lang_start(run, argc, argv);
+}

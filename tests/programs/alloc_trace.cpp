@@ -29,8 +29,8 @@ size_t trace_len = 0;
 
 void trace(const char* fmt, unsigned long a, unsigned long b = 0) {
   if (!tracing) return;
-  trace_len += static_cast<size_t>(
-      snprintf(trace_buf + trace_len, sizeof trace_buf - trace_len, fmt, a, b));
+  trace_len +=
+      static_cast<size_t>(snprintf(trace_buf + trace_len, sizeof trace_buf - trace_len, fmt, a, b));
 }
 }  // namespace
 
@@ -107,7 +107,7 @@ int run(int argc, char** argv) {
     bool same = true;
     for (int i = 0; i < 16; ++i) same &= q[i] == i;
     dprintf(1, "aligned=%d copied=%d moved=%d\n", reinterpret_cast<uintptr_t>(q) % 32 == 0, same,
-           p != q);
+            p != q);
     start();
     q = static_cast<unsigned char*>(__velac::__vela_realloc(q, 16, 8, 100));
     stop();
@@ -150,7 +150,8 @@ int run(int argc, char** argv) {
     stop();
     dprintf(1, "reserve cap=%zu\n", r.capacity());
   } else if (strcmp(what, "oom") == 0) {
-    if (argc > 4 && strcmp(argv[4], "--hook") == 0) vela::std::alloc::set_alloc_error_hook(&returning_hook);
+    if (argc > 4 && strcmp(argv[4], "--hook") == 0)
+      vela::std::alloc::set_alloc_error_hook(&returning_hook);
     Vec<u8> v = Vec<u8>::with_capacity(1048576);
     dprintf(1, "not reached %zu\n", v.capacity());
   }

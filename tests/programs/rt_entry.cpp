@@ -30,9 +30,9 @@ void report_fds() {
   stat("/dev/null", &null_st);
   for (int fd = 0; fd <= 2; ++fd) {
     struct stat st;
-    const char* what = fstat(fd, &st) != 0 ? "closed"
+    const char* what = fstat(fd, &st) != 0                                      ? "closed"
                        : (st.st_rdev == null_st.st_rdev && S_ISCHR(st.st_mode)) ? "null"
-                                                                                  : "other";
+                                                                                : "other";
     fprintf(f, "%d:%s ", fd, what);
   }
   // Descriptors that share one open file description share its status flags.
@@ -63,7 +63,9 @@ void slow_exit_handler() {
   dprintf(2, "first exit handler done\n");
 }
 
-void reentrant_exit_handler() { vela::std::process::exit(5); }
+void reentrant_exit_handler() {
+  vela::std::process::exit(5);
+}
 
 int entry() {
   if (strcmp(scenario, "fds") == 0) {

@@ -14,8 +14,8 @@
 namespace {
 
 using vela::test::Fd;
-using vela::test::Outcome;
 using vela::test::Launch;
+using vela::test::Outcome;
 
 std::string temp_path(const char* name) {
   return ::testing::TempDir() + name + std::to_string(getpid());
@@ -79,17 +79,19 @@ TEST(RuntimeEntry, ExitCodes) {
     std::vector<std::string> args;
     int status;
   } cases[] = {
-      {{"return", "3"}, 3},  {{"return", "-1"}, 255},  {{"exit", "42"}, 42},
+      {{"return", "3"}, 3},  {{"return", "-1"}, 255},     {{"exit", "42"}, 42},
       {{"exit", "-1"}, 255}, {{"exit-code", "200"}, 200},
   };
   for (const Case& c : cases) {
     Outcome o = vela::test::run("rt_entry", c.args);
-    EXPECT_TRUE(o.exited_with(c.status)) << c.args[0] << " " << c.args[1] << ": "
-                                         << vela::test::describe(o);
+    EXPECT_TRUE(o.exited_with(c.status))
+        << c.args[0] << " " << c.args[1] << ": " << vela::test::describe(o);
   }
 }
 
-void inherit_ignored_sigpipe() { signal(SIGPIPE, SIG_IGN); }
+void inherit_ignored_sigpipe() {
+  signal(SIGPIPE, SIG_IGN);
+}
 
 TEST(RuntimeEntry, SigpipeChoices) {
   struct Case {
@@ -97,10 +99,11 @@ TEST(RuntimeEntry, SigpipeChoices) {
     void (*before_exec)();  // the disposition the program inherits (the harness resets to default)
     bool killed;
   } cases[] = {
-      {"0", nullptr, false},                  // default: ignored, the write fails with EPIPE
-      {"2", nullptr, false},                  // explicitly ignored
-      {"3", inherit_ignored_sigpipe, true},   // explicitly the default action, even if inherited ignored
-      {"1", nullptr, true},                   // inherit: the default action stays
+      {"0", nullptr, false},  // default: ignored, the write fails with EPIPE
+      {"2", nullptr, false},  // explicitly ignored
+      {"3", inherit_ignored_sigpipe,
+       true},                // explicitly the default action, even if inherited ignored
+      {"1", nullptr, true},  // inherit: the default action stays
       {"1", inherit_ignored_sigpipe, false},  // inherit: the ignored disposition stays
   };
   for (const Case& c : cases) {
@@ -147,7 +150,8 @@ namespace {
 TEST(RuntimeEntry, PanicDuringInitializationIsFatal) {
   Outcome o = vela::test::run("rt_entry", {"return", "0", "7"});
   EXPECT_TRUE(o.killed_by(SIGABRT)) << vela::test::describe(o);
-  EXPECT_NE(o.err.find(":\ninternal error: entered unreachable code\n"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(":\ninternal error: entered unreachable code\n"), std::string::npos)
+      << o.err;
   const std::string tail = "fatal runtime error: initialization or cleanup bug, aborting\n";
   ASSERT_GE(o.err.size(), tail.size());
   EXPECT_EQ(o.err.substr(o.err.size() - tail.size()), tail);

@@ -9,7 +9,9 @@ void handle_alloc_error(core::alloc::Layout layout) {
   __velac::__vela_alloc_error_handler(layout.size(), layout.align());
 }
 
-void ct_error(core::alloc::Layout) { core::panicking::panic("allocation failed"); }
+void ct_error(core::alloc::Layout) {
+  core::panicking::panic("allocation failed");
+}
 
 void* alloc_or_fail(core::alloc::Layout layout) {
   void* p = __velac::__vela_alloc(layout.size(), layout.align());

@@ -93,7 +93,9 @@ class AnyBox {
     struct Free {
       void* d;
       const AnyVTable* vt;
-      ~Free() { alloc::dealloc(d, core::alloc::Layout::from_size_align_unchecked(vt->size, vt->align)); }
+      ~Free() {
+        alloc::dealloc(d, core::alloc::Layout::from_size_align_unchecked(vt->size, vt->align));
+      }
     } free_on_exit{d, vtable_};
     vtable_->drop(d);
   }

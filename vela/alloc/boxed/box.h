@@ -23,8 +23,8 @@ class Box {
 
   Box(Box&& o) noexcept : ptr_(o.ptr_) { o.ptr_ = nullptr; }
   template <class U>
-    requires ::std::is_convertible_v<U*, T*> && ::std::has_virtual_destructor_v<T>
-  Box(Box<U>&& o) noexcept : ptr_(o.into_raw()) {}
+  requires ::std::is_convertible_v<U*, T*> && ::std::has_virtual_destructor_v<T> Box(Box<U>&& o)
+  noexcept : ptr_(o.into_raw()) {}
   Box& operator=(Box&& o) noexcept(::std::is_nothrow_destructible_v<T>) {
     if (this != &o) {
       drop();

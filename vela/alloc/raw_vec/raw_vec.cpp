@@ -38,7 +38,8 @@ Result<RawVecInner, TryReserveError> RawVecInner::try_allocate_in(usize capacity
   Option<usize> bytes = array_bytes(capacity, align, elem_size);
   if (bytes.is_none()) return Err(TryReserveError::capacity_overflow());
   if (*bytes == 0) return Ok(new_in(align));
-  void* p = zeroed ? __velac::__vela_alloc_zeroed(*bytes, align) : __velac::__vela_alloc(*bytes, align);
+  void* p =
+      zeroed ? __velac::__vela_alloc_zeroed(*bytes, align) : __velac::__vela_alloc(*bytes, align);
   if (p == nullptr)
     return Err(TryReserveError::alloc_error(Layout::from_size_align_unchecked(*bytes, align)));
   return Ok(from_raw_parts(capacity, p));
@@ -131,8 +132,7 @@ void RawVecInner::shrink_to(usize cap, usize align, usize elem_size) {
   }
   usize new_bytes = cap * elem_size;
   void* p = __velac::__vela_realloc(ptr_, cap_ * elem_size, align, new_bytes);
-  if (p == nullptr)
-    alloc::handle_alloc_error(Layout::from_size_align_unchecked(new_bytes, align));
+  if (p == nullptr) alloc::handle_alloc_error(Layout::from_size_align_unchecked(new_bytes, align));
   ptr_ = p;
   cap_ = cap;
 }

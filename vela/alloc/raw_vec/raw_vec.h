@@ -62,8 +62,7 @@ class RawVecInner {
   }
 
  private:
-  RawVecInner(usize cap, usize dangling)
-      : cap_(cap), ptr_(reinterpret_cast<void*>(dangling)) {}
+  RawVecInner(usize cap, usize dangling) : cap_(cap), ptr_(reinterpret_cast<void*>(dangling)) {}
   usize cap_;
   void* ptr_;
 };

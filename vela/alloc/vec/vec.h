@@ -84,8 +84,8 @@ class Vec {
   struct Index {
     usize i;
     core::panic::location::Location loc;
-    Index(usize index, const core::panic::location::Location& l =
-                           core::panic::location::Location::caller())
+    Index(usize index,
+          const core::panic::location::Location& l = core::panic::location::Location::caller())
         : i(index), loc(l) {}
   };
   // Checked element access: out of range panics with the bounds-check message.

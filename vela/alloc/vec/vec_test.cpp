@@ -97,7 +97,8 @@ TEST(Vec, ReservationErrorsTextsAndPanics) {
   EXPECT_EQ(vela::format("{}", TryReserveError::capacity_overflow()),
             vela::Str("memory allocation failed because the computed capacity exceeded the "
                       "collection's maximum"));
-  auto refused = TryReserveError::alloc_error(vela::core::alloc::Layout::from_size_align_unchecked(64, 8));
+  auto refused =
+      TryReserveError::alloc_error(vela::core::alloc::Layout::from_size_align_unchecked(64, 8));
   EXPECT_EQ(vela::format("{}", refused),
             vela::Str("memory allocation failed because the memory allocator returned an error"));
   EXPECT_EQ(vela::format("[{:>10}]", vela::core::alloc::AllocError{}),
@@ -134,8 +135,8 @@ namespace {
 TEST(Vec, OutOfRangeIndexReportsTheCallersLocation) {
   static vela::u32 reported_line = 0;
   static bool reported_here = false;
-  vela::std::panicking::set_hook(vela::std::panicking::Hook::make(
-      [](const vela::std::panic::PanicHookInfo& info) {
+  vela::std::panicking::set_hook(
+      vela::std::panicking::Hook::make([](const vela::std::panic::PanicHookInfo& info) {
         reported_line = info.location().line;
         reported_here = info.location().file.ends_with("vec_test.cpp");
       }));

@@ -184,8 +184,6 @@ Result DebugInner::finish_non_exhaustive(Str close) {
   return result_;
 }
 
-
-
 // ---- DebugMap --------------------------------------------------------------------------------
 
 DebugMap::DebugMap(Formatter& f) : fmt_(&f), result_(f.write_str("{")) {}

@@ -48,7 +48,7 @@ struct FnVTableFor<R(A...), F> {
     else
       return (*const_cast<F*>(static_cast<const F*>(d)))(static_cast<A&&>(args)...);
   }
-  static constexpr FnVTable<R(A...)> value{&drop,     sizeof(F), alignof(F),
+  static constexpr FnVTable<R(A...)> value{&drop,      sizeof(F), alignof(F),
                                            &call_once, &call_mut, &call};
 };
 
@@ -128,8 +128,8 @@ class BoxFn<R(A...)> {
     void* d;
     const VTable* vt;
     ~Free() {
-      ::vela::alloc::alloc::dealloc(d,
-                                    core::alloc::Layout::from_size_align_unchecked(vt->size, vt->align));
+      ::vela::alloc::alloc::dealloc(
+          d, core::alloc::Layout::from_size_align_unchecked(vt->size, vt->align));
     }
   };
   BoxFn(void* d, const VTable* vt) : data_(d), vtable_(vt) {}

@@ -71,10 +71,13 @@ class Option {
   constexpr T unwrap_or(T fallback) const& requires ::std::is_copy_constructible_v<T> {
     return has_ ? value_ : fallback;
   }
-  constexpr T unwrap_or(T fallback) && { return has_ ? ::std::move(value_) : ::std::move(fallback); }
+  constexpr T unwrap_or(T fallback) && {
+    return has_ ? ::std::move(value_) : ::std::move(fallback);
+  }
 
   // The held value; panics with "called `Option::unwrap()` on a `None` value" when absent.
-  constexpr T& unwrap(const panic::location::Location& loc = panic::location::Location::caller()) & {
+  constexpr T& unwrap(
+      const panic::location::Location& loc = panic::location::Location::caller()) & {
     if (!has_) unwrap_failed(loc);
     return value_;
   }
@@ -83,24 +86,24 @@ class Option {
     if (!has_) unwrap_failed(loc);
     return value_;
   }
-  constexpr T unwrap(const panic::location::Location& loc = panic::location::Location::caller()) && {
+  constexpr T unwrap(
+      const panic::location::Location& loc = panic::location::Location::caller()) && {
     if (!has_) unwrap_failed(loc);
     return ::std::move(value_);
   }
   // The held value; panics with `message` when absent.
-  constexpr T& expect(Str message,
-                      const panic::location::Location& loc = panic::location::Location::caller()) & {
+  constexpr T& expect(
+      Str message, const panic::location::Location& loc = panic::location::Location::caller()) & {
     if (!has_) expect_failed(message, loc);
     return value_;
   }
-  constexpr const T& expect(
-      Str message,
-      const panic::location::Location& loc = panic::location::Location::caller()) const& {
+  constexpr const T& expect(Str message, const panic::location::Location& loc =
+                                             panic::location::Location::caller()) const& {
     if (!has_) expect_failed(message, loc);
     return value_;
   }
-  constexpr T expect(Str message,
-                     const panic::location::Location& loc = panic::location::Location::caller()) && {
+  constexpr T expect(
+      Str message, const panic::location::Location& loc = panic::location::Location::caller()) && {
     if (!has_) expect_failed(message, loc);
     return ::std::move(value_);
   }

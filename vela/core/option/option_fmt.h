@@ -9,7 +9,7 @@
 namespace vela::core::fmt {
 
 template <class T>
-  requires Implements<Debug, T>
+requires Implements<Debug, T>
 struct Debug<option::Option<T>> {
   static Result fmt(const option::Option<T>& o, Formatter& f) {
     if (o.is_none()) return f.write_str("None");
@@ -18,7 +18,7 @@ struct Debug<option::Option<T>> {
 };
 
 template <class T, class E>
-  requires Implements<Debug, T> && Implements<Debug, E>
+requires Implements<Debug, T> && Implements<Debug, E>
 struct Debug<result::Result<T, E>> {
   static Result fmt(const result::Result<T, E>& r, Formatter& f) {
     if (r.is_ok()) return f.debug_tuple_field1_finish("Ok", DynDebug(r.value()));

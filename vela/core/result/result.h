@@ -49,16 +49,16 @@ class Result {
   static constexpr Result ok(T v) { return Result(OkValue<T>{::std::move(v)}); }
   static constexpr Result err(E e) { return Result(ErrValue<E>{::std::move(e)}); }
 
-  constexpr Result(const Result& o) requires(::std::is_copy_constructible_v<T> &&
-                                             ::std::is_copy_constructible_v<E>)
+  constexpr Result(const Result& o) requires(
+      ::std::is_copy_constructible_v<T>&& ::std::is_copy_constructible_v<E>)
       : ok_(o.ok_) {
     if (ok_)
       ::new (&value_) T(o.value_);
     else
       ::new (&error_) E(o.error_);
   }
-  constexpr Result(Result&& o) noexcept(::std::is_nothrow_move_constructible_v<T> &&
-                                        ::std::is_nothrow_move_constructible_v<E>)
+  constexpr Result(Result&& o) noexcept(
+      ::std::is_nothrow_move_constructible_v<T>&& ::std::is_nothrow_move_constructible_v<E>)
       : ok_(o.ok_) {
     if (ok_)
       ::new (&value_) T(::std::move(o.value_));
@@ -76,8 +76,8 @@ class Result {
     }
     return *this;
   }
-  constexpr Result& operator=(const Result& o) requires(::std::is_copy_constructible_v<T> &&
-                                                        ::std::is_copy_constructible_v<E>) {
+  constexpr Result& operator=(const Result& o) requires(
+      ::std::is_copy_constructible_v<T>&& ::std::is_copy_constructible_v<E>) {
     if (this != &o) {
       destroy();
       ok_ = o.ok_;
@@ -88,8 +88,8 @@ class Result {
     }
     return *this;
   }
-  constexpr ~Result() noexcept(::std::is_nothrow_destructible_v<T> &&
-                               ::std::is_nothrow_destructible_v<E>) {
+  constexpr ~Result() noexcept(
+      ::std::is_nothrow_destructible_v<T>&& ::std::is_nothrow_destructible_v<E>) {
     destroy();
   }
 
@@ -106,22 +106,24 @@ class Result {
   constexpr const T* operator->() const { return &value_; }
   // The success value; an Err panics with "called `Result::unwrap()` on an `Err` value: " and
   // the error's Debug form.
-  constexpr T& unwrap(const panic::location::Location& loc = panic::location::Location::caller()) & {
+  constexpr T& unwrap(
+      const panic::location::Location& loc = panic::location::Location::caller()) & {
     if (!ok_) unwrap_failed(UNWRAP_MESSAGE, fmt::DynDebug(error_), loc);
     return value_;
   }
-  constexpr T unwrap(const panic::location::Location& loc = panic::location::Location::caller()) && {
+  constexpr T unwrap(
+      const panic::location::Location& loc = panic::location::Location::caller()) && {
     if (!ok_) unwrap_failed(UNWRAP_MESSAGE, fmt::DynDebug(error_), loc);
     return ::std::move(value_);
   }
   // The success value; an Err panics with "{message}: {error:?}".
-  constexpr T& expect(Str message,
-                      const panic::location::Location& loc = panic::location::Location::caller()) & {
+  constexpr T& expect(
+      Str message, const panic::location::Location& loc = panic::location::Location::caller()) & {
     if (!ok_) unwrap_failed(message, fmt::DynDebug(error_), loc);
     return value_;
   }
-  constexpr T expect(Str message,
-                     const panic::location::Location& loc = panic::location::Location::caller()) && {
+  constexpr T expect(
+      Str message, const panic::location::Location& loc = panic::location::Location::caller()) && {
     if (!ok_) unwrap_failed(message, fmt::DynDebug(error_), loc);
     return ::std::move(value_);
   }
@@ -155,7 +157,9 @@ template <class T>
 constexpr OkValue<::std::decay_t<T>> Ok(T&& v) {
   return {::std::forward<T>(v)};
 }
-constexpr OkValue<Unit> Ok() { return {Unit{}}; }
+constexpr OkValue<Unit> Ok() {
+  return {Unit{}};
+}
 template <class E>
 constexpr ErrValue<::std::decay_t<E>> Err(E&& e) {
   return {::std::forward<E>(e)};

@@ -6,7 +6,8 @@ namespace vela::core::slice::index {
 
 void slice_index_fail(usize start, usize end, usize len) {
   if (start > end) vela::panic("slice index starts at {} but ends at {}", start, end);
-  if (start > len) vela::panic("range start index {} out of range for slice of length {}", start, len);
+  if (start > len)
+    vela::panic("range start index {} out of range for slice of length {}", start, len);
   vela::panic("range end index {} out of range for slice of length {}", end, len);
 }
 

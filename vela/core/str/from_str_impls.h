@@ -12,12 +12,9 @@ namespace vela::core::str::traits {
 
 // Radix 10, an optional sign, nothing else (the integer parsing rules).
 template <class T>
-  requires ::std::is_integral_v<T> && (!::std::is_same_v<T, bool>) &&
-           (!::std::is_same_v<T, char>) && (!::std::is_same_v<T, char32_t>)
-struct FromStr<T> {
-  static core::result::Result<T, num::ParseIntError> from_str(Str s) {
-    return num::from_str<T>(s);
-  }
+requires ::std::is_integral_v<T> &&(!::std::is_same_v<T, bool>)&&(!::std::is_same_v<T, char>)&&(
+    !::std::is_same_v<T, char32_t>)struct FromStr<T> {
+  static core::result::Result<T, num::ParseIntError> from_str(Str s) { return num::from_str<T>(s); }
 };
 template <class T>
 struct FromStr<num::NonZero<T>> {

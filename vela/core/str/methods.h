@@ -85,11 +85,23 @@ template <class T>
 auto Str::parse() const {
   return vela::parse<T>(*this);
 }
-inline auto Str::escape_debug() const { return core::str::escape_debug(*this); }
-inline auto Str::escape_default() const { return core::str::escape_default(*this); }
-inline auto Str::escape_unicode() const { return core::str::escape_unicode(*this); }
-inline usize Str::chars_count() const { return core::str::count::count_chars(*this); }
-inline auto Str::to_lowercase() const { return alloc::str::to_lowercase(*this); }
-inline auto Str::to_uppercase() const { return alloc::str::to_uppercase(*this); }
+inline auto Str::escape_debug() const {
+  return core::str::escape_debug(*this);
+}
+inline auto Str::escape_default() const {
+  return core::str::escape_default(*this);
+}
+inline auto Str::escape_unicode() const {
+  return core::str::escape_unicode(*this);
+}
+inline usize Str::chars_count() const {
+  return core::str::count::count_chars(*this);
+}
+inline auto Str::to_lowercase() const {
+  return alloc::str::to_lowercase(*this);
+}
+inline auto Str::to_uppercase() const {
+  return alloc::str::to_uppercase(*this);
+}
 
 }  // namespace vela

@@ -32,7 +32,9 @@ Str oom_line(char (&buf)[64], usize size) {
 
 }  // namespace
 
-void set_alloc_error_hook(AllocErrorHook hook) { HOOK.store(hook, ::std::memory_order_relaxed); }
+void set_alloc_error_hook(AllocErrorHook hook) {
+  HOOK.store(hook, ::std::memory_order_relaxed);
+}
 
 AllocErrorHook take_alloc_error_hook() {
   return HOOK.exchange(nullptr, ::std::memory_order_relaxed);
@@ -60,8 +62,8 @@ namespace {
 [[noreturn]] void rdl_alloc_error(usize size) {
   if (__velac::__vela_alloc_error_handler_should_panic_v2())
     vela::panic("memory allocation of {} bytes failed", size);
-  core::panicking::panic_nounwind_fmt(vela::format_args("memory allocation of {} bytes failed", size),
-                                      false);
+  core::panicking::panic_nounwind_fmt(
+      vela::format_args("memory allocation of {} bytes failed", size), false);
 }
 }  // namespace
 
@@ -75,7 +77,9 @@ void __vela_alloc_error_handler(::std::size_t size, ::std::size_t align) {
 
 // Called through the dynamic symbol table: a weak definition stays interposable, so a program
 // that defines its own answer is heard. This library answers false.
-__attribute__((weak, noinline)) bool __vela_alloc_error_handler_should_panic_v2() { return false; }
+__attribute__((weak, noinline)) bool __vela_alloc_error_handler_should_panic_v2() {
+  return false;
+}
 
 void __rdl_alloc_error_handler(::std::size_t size, ::std::size_t) {
   vela::std::alloc::rdl_alloc_error(size);

@@ -25,8 +25,8 @@ class Hook : public core::ops::function::BoxFn<void(const panic::PanicHookInfo&)
   // The default hook.
   constexpr Hook() = default;
   template <class F>
-    requires ::std::is_invocable_v<const ::std::decay_t<F>&, const panic::PanicHookInfo&>
-  static Hook make(F&& f) {
+  requires ::std::is_invocable_v < const ::std::decay_t<F>
+  &, const panic::PanicHookInfo& > static Hook make(F&& f) {
     return Hook(Base::make(::std::forward<F>(f)));
   }
   static Hook from_raw(void* data, const HookVTable* vtable) {

@@ -12,12 +12,18 @@ void exit(i32 code) {
   ::exit(code);
 }
 
-void abort() { ::abort(); }
+void abort() {
+  ::abort();
+}
 
-void ExitCode::exit_process() const { exit(static_cast<i32>(code_)); }
+void ExitCode::exit_process() const {
+  exit(static_cast<i32>(code_));
+}
 
 }  // namespace vela::std::process
 
 namespace __velac {
-void __vela_abort() { vela::std::process::abort(); }
+void __vela_abort() {
+  vela::std::process::abort();
+}
 }  // namespace __velac

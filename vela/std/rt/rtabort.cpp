@@ -43,6 +43,8 @@ void rtabort_pieces(Slice<Str> pieces) {
   process::abort();
 }
 
-void rtabort(Str message) { rtabort_pieces(Slice<Str>(&message, 1)); }
+void rtabort(Str message) {
+  rtabort_pieces(Slice<Str>(&message, 1));
+}
 
 }  // namespace vela::std::rt

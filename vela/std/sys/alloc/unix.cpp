@@ -17,7 +17,9 @@ void* aligned_malloc(usize size, usize align) {
   return out;
 }
 
-bool suits_malloc(usize size, usize align) { return align <= MIN_ALIGN && align <= size; }
+bool suits_malloc(usize size, usize align) {
+  return align <= MIN_ALIGN && align <= size;
+}
 
 }  // namespace
 
@@ -48,7 +50,9 @@ void* __vela_alloc_zeroed(::std::size_t size, ::std::size_t align) {
   return p;
 }
 
-void __vela_dealloc(void* ptr, ::std::size_t, ::std::size_t) { free(ptr); }
+void __vela_dealloc(void* ptr, ::std::size_t, ::std::size_t) {
+  free(ptr);
+}
 
 void* __vela_realloc(void* ptr, ::std::size_t old_size, ::std::size_t align,
                      ::std::size_t new_size) {

@@ -66,7 +66,8 @@ void reset_sigpipe(u8 sigpipe) {
     default:
       core::panicking::panic("internal error: entered unreachable code");
   }
-  if (sigpipe != rt::SIGPIPE_DEFAULT) ON_BROKEN_PIPE_FLAG_USED.store(true, ::std::memory_order_relaxed);
+  if (sigpipe != rt::SIGPIPE_DEFAULT)
+    ON_BROKEN_PIPE_FLAG_USED.store(true, ::std::memory_order_relaxed);
   if (::signal(SIGPIPE, handler) == SIG_ERR)
     rt::rtabort("assertion failed: signal(SIGPIPE, handler) != SIG_ERR");
 }
