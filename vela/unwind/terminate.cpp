@@ -3,8 +3,8 @@
 #include <cxxabi.h>
 #include <stdlib.h>
 
-#include <atomic>
 #include <exception>
+#include "vela/core/sync/atomic.h"
 
 #include "vela/core/panicking/panic.h"
 #include "vela/std/sys/sync/once/futex.h"
@@ -18,7 +18,7 @@ namespace {
 // header would have, so the unwinding header sits at this offset from the entry.
 constexpr usize UNWIND_HEADER_OFFSET = 80;
 
-::std::atomic<::std::terminate_handler> PREVIOUS{nullptr};
+Atomic<::std::terminate_handler> PREVIOUS{nullptr};
 std::sys::sync::once::futex::Once INSTALLED;
 
 bool terminating_with_vela_panic() {
@@ -32,7 +32,7 @@ bool terminating_with_vela_panic() {
 
 [[noreturn]] void vela_terminate() {
   if (terminating_with_vela_panic()) core::panicking::panic_cannot_unwind(terminate_location());
-  ::std::terminate_handler previous = PREVIOUS.load(::std::memory_order_acquire);
+  ::std::terminate_handler previous = PREVIOUS.load(Ordering::Acquire);
   if (previous != nullptr) previous();
   ::abort();
 }
@@ -47,7 +47,7 @@ const core::panic::location::Location& terminate_location() {
 void install_terminate_handler() {
   if (INSTALLED.is_completed()) return;
   INSTALLED.call_with(true, [](std::sys::sync::once::futex::OnceState&) {
-    PREVIOUS.store(::std::set_terminate(&vela_terminate), ::std::memory_order_release);
+    PREVIOUS.store(::std::set_terminate(&vela_terminate), Ordering::Release);
   });
 }
 

@@ -1,9 +1,9 @@
 // Arc<T>: a shared, reference-counted value; the last owner drops it.
 #pragma once
 
-#include <atomic>
 #include <new>
 #include <utility>
+#include "vela/core/sync/atomic.h"
 
 #include "vela/alloc/alloc/handle_alloc_error.h"
 #include "vela/types.h"
@@ -13,7 +13,7 @@ namespace vela::alloc::sync {
 template <class T>
 class Arc {
   struct Inner {
-    ::std::atomic<usize> strong;
+    Atomic<usize> strong;
     T value;
   };
 
@@ -22,7 +22,7 @@ class Arc {
   static Arc make(A&&... args) {
     void* mem = alloc::alloc_or_fail(core::alloc::Layout::of<Inner>());
     Inner* inner = static_cast<Inner*>(mem);
-    ::new (&inner->strong)::std::atomic<usize>(1);
+    ::new (&inner->strong) Atomic<usize>(1);
     ::new (&inner->value) T(::std::forward<A>(args)...);
     return Arc(inner);
   }
@@ -43,7 +43,7 @@ class Arc {
   // A new owner of the same value.
   Arc clone() const {
     // Relaxed is enough: a new reference can only be made from an existing one.
-    if (inner_->strong.fetch_add(1, ::std::memory_order_relaxed) > (~usize{0} >> 1))
+    if (inner_->strong.fetch_add(1, Ordering::Relaxed) > (~usize{0} >> 1))
       ::__builtin_trap();  // more owners than addressable memory: a leak loop
     return Arc(inner_);
   }
@@ -51,7 +51,7 @@ class Arc {
   T& operator*() const { return inner_->value; }
   T* operator->() const { return &inner_->value; }
   T* get() const { return &inner_->value; }
-  usize strong_count() const { return inner_->strong.load(::std::memory_order_acquire); }
+  usize strong_count() const { return inner_->strong.load(Ordering::Acquire); }
   static bool ptr_eq(const Arc& a, const Arc& b) { return a.inner_ == b.inner_; }
 
   // The raw record pointer, for passing ownership through a C interface; from_raw takes it back.
@@ -69,8 +69,8 @@ class Arc {
     Inner* inner = inner_;
     inner_ = nullptr;
     // Release on decrement, acquire before the final drop, so the dropper sees every write.
-    if (inner->strong.fetch_sub(1, ::std::memory_order_release) != 1) return;
-    ::std::atomic_thread_fence(::std::memory_order_acquire);
+    if (inner->strong.fetch_sub(1, Ordering::Release) != 1) return;
+    core::sync::atomic::fence(Ordering::Acquire);
     struct Free {
       Inner* p;
       ~Free() { alloc::dealloc(p, core::alloc::Layout::of<Inner>()); }

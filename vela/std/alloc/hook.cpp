@@ -8,7 +8,7 @@
 
 namespace vela::std::alloc {
 
-::std::atomic<AllocErrorHook> HOOK{nullptr};
+Atomic<AllocErrorHook> HOOK{nullptr};
 
 namespace {
 
@@ -33,11 +33,11 @@ Str oom_line(char (&buf)[64], usize size) {
 }  // namespace
 
 void set_alloc_error_hook(AllocErrorHook hook) {
-  HOOK.store(hook, ::std::memory_order_relaxed);
+  HOOK.store(hook, Ordering::Relaxed);
 }
 
 AllocErrorHook take_alloc_error_hook() {
-  return HOOK.exchange(nullptr, ::std::memory_order_relaxed);
+  return HOOK.exchange(nullptr, Ordering::Relaxed);
 }
 
 void default_alloc_error_hook(core::alloc::Layout layout) {
@@ -48,7 +48,7 @@ void default_alloc_error_hook(core::alloc::Layout layout) {
 }
 
 void vela_oom(core::alloc::Layout layout) {
-  AllocErrorHook hook = HOOK.load(::std::memory_order_relaxed);
+  AllocErrorHook hook = HOOK.load(Ordering::Relaxed);
   if (hook != nullptr)
     hook(layout);
   else

@@ -1,7 +1,7 @@
 // The replaceable allocation-error hook and the out-of-memory path.
 #pragma once
 
-#include <atomic>
+#include "vela/core/sync/atomic.h"
 
 #include "vela/core/alloc/layout.h"
 
@@ -11,7 +11,7 @@ using AllocErrorHook = void (*)(core::alloc::Layout);
 
 // The hook run on allocation failure; null means default_alloc_error_hook. Plain relaxed
 // accesses: the last setter wins, and any thread's next failure sees it.
-extern ::std::atomic<AllocErrorHook> HOOK;
+extern Atomic<AllocErrorHook> HOOK;
 
 void set_alloc_error_hook(AllocErrorHook hook);
 // The hook in force before `set_alloc_error_hook`, resetting to the default.

@@ -3,13 +3,13 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <atomic>
+#include "vela/core/sync/atomic.h"
 
 namespace vela::std::panic {
 namespace {
 
 // 0: not yet decided; otherwise the style + 1.
-::std::atomic<u8> SHOULD_CAPTURE{0};
+Atomic<u8> SHOULD_CAPTURE{0};
 
 core::option::Option<BacktraceStyle> from_cache(u8 value) {
   switch (value) {
@@ -36,20 +36,20 @@ BacktraceStyle from_environment() {
 }  // namespace
 
 core::option::Option<BacktraceStyle> get_backtrace_style() {
-  u8 cached = SHOULD_CAPTURE.load(::std::memory_order_acquire);
+  u8 cached = SHOULD_CAPTURE.load(Ordering::Acquire);
   if (cached != 0) return from_cache(cached);
   BacktraceStyle style = from_environment();
   u8 expected = 0;
   u8 desired = static_cast<u8>(static_cast<u8>(style) + 1);
-  if (SHOULD_CAPTURE.compare_exchange_strong(expected, desired, ::std::memory_order_acq_rel,
-                                             ::std::memory_order_acquire))
+  if (SHOULD_CAPTURE.compare_exchange_strong(expected, desired, Ordering::AcqRel,
+                                             Ordering::Acquire))
     return style;
   // Another thread decided first: its answer stands.
   return from_cache(expected);
 }
 
 void set_backtrace_style(BacktraceStyle style) {
-  SHOULD_CAPTURE.store(static_cast<u8>(static_cast<u8>(style) + 1), ::std::memory_order_release);
+  SHOULD_CAPTURE.store(static_cast<u8>(static_cast<u8>(style) + 1), Ordering::Release);
 }
 
 }  // namespace vela::std::panic

@@ -1,5 +1,5 @@
 // The default panic hook: the report a panic prints on standard error.
-#include <atomic>
+#include "vela/core/sync/atomic.h"
 
 #include "vela/core/fmt/formatter.h"
 #include "vela/std/panic/backtrace_style.h"
@@ -18,13 +18,13 @@ using core::option::Option;
 using panic::BacktraceStyle;
 
 // Cleared the first time the backtrace hint is printed.
-::std::atomic<bool> FIRST_PANIC{true};
+Atomic<bool> FIRST_PANIC{true};
 
 // The thread's name for the report. Threads gain names of their own with thread handles;
 // until then only the main thread (the one whose id the runtime entry recorded) has one.
 Str thread_name() {
   u64 id = thread::current::id::ID;
-  u64 main = rt::MAIN.load(::std::memory_order_relaxed);
+  u64 main = rt::MAIN.load(Ordering::Relaxed);
   if (id != 0 && id == main) return "main";
   return "<unnamed>";
 }
@@ -80,7 +80,7 @@ void default_hook(const panic::PanicHookInfo& info) {
         report::print_panic_backtrace(err, style);
         break;
       case BacktraceStyle::Off:
-        if (FIRST_PANIC.exchange(false, ::std::memory_order_relaxed))
+        if (FIRST_PANIC.exchange(false, Ordering::Relaxed))
           (void)err.write_str(
               "note: run with `VELA_BACKTRACE=1` environment variable to display a "
               "backtrace\n");

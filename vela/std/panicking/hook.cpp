@@ -25,7 +25,7 @@ Hook swap_hook(Hook replacement) {
   Hook old = Hook::from_raw(HOOK.data, HOOK.vtable);
   HOOK.vtable = replacement.vtable();
   HOOK.data = replacement.into_raw();
-  if (!was_panicking && panicking()) HOOK.poisoned.store(true, ::std::memory_order_relaxed);
+  if (!was_panicking && panicking()) HOOK.poisoned.store(true, Ordering::Relaxed);
   HOOK.lock.write_unlock();
   return old;
 }

@@ -1,9 +1,9 @@
 // The process-wide panic hook: the function that reports a panic before it unwinds.
 #pragma once
 
-#include <atomic>
 #include <type_traits>
 #include <utility>
+#include "vela/core/sync/atomic.h"
 
 #include "vela/alloc/alloc/handle_alloc_error.h"
 #include "vela/core/alloc/layout.h"
@@ -45,7 +45,7 @@ class Hook : public core::ops::function::BoxFn<void(const panic::PanicHookInfo&)
 // so the static needs neither a constructor nor a destructor.
 struct HookRegistry {
   sys::sync::rwlock::futex::RwLock lock;
-  ::std::atomic<bool> poisoned{false};
+  Atomic<bool> poisoned{false};
   void* data = nullptr;
   const HookVTable* vtable = nullptr;
 };

@@ -2,7 +2,7 @@
 
 namespace vela::std::panicking::panic_count {
 
-::std::atomic<u64> GLOBAL_PANIC_COUNT{0};
+Atomic<u64> GLOBAL_PANIC_COUNT{0};
 
 namespace {
 
@@ -13,7 +13,7 @@ thread_local bool IN_PANIC_HOOK = false;
 }  // namespace
 
 MustAbort increase(bool run_panic_hook) {
-  u64 global = GLOBAL_PANIC_COUNT.fetch_add(1, ::std::memory_order_relaxed) + 1;
+  u64 global = GLOBAL_PANIC_COUNT.fetch_add(1, Ordering::Relaxed) + 1;
   if (static_cast<i64>(global) <= 0) return MustAbort::AlwaysAbort;
   if (IN_PANIC_HOOK) return MustAbort::PanicInHook;
   LOCAL_PANIC_COUNT += 1;
@@ -22,7 +22,7 @@ MustAbort increase(bool run_panic_hook) {
 }
 
 void decrease() {
-  GLOBAL_PANIC_COUNT.fetch_sub(1, ::std::memory_order_relaxed);
+  GLOBAL_PANIC_COUNT.fetch_sub(1, Ordering::Relaxed);
   LOCAL_PANIC_COUNT -= 1;
   IN_PANIC_HOOK = false;
 }
@@ -40,7 +40,7 @@ bool is_zero_slow_path() {
 }
 
 void set_always_abort() {
-  GLOBAL_PANIC_COUNT.fetch_or(ALWAYS_ABORT_FLAG, ::std::memory_order_relaxed);
+  GLOBAL_PANIC_COUNT.fetch_or(ALWAYS_ABORT_FLAG, Ordering::Relaxed);
 }
 
 }  // namespace vela::std::panicking::panic_count

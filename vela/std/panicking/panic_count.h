@@ -5,7 +5,7 @@
 // and whether it is running the panic hook right now.
 #pragma once
 
-#include <atomic>
+#include "vela/core/sync/atomic.h"
 
 #include "vela/types.h"
 
@@ -13,7 +13,7 @@ namespace vela::std::panicking::panic_count {
 
 inline constexpr u64 ALWAYS_ABORT_FLAG = u64{1} << 63;
 
-extern ::std::atomic<u64> GLOBAL_PANIC_COUNT;
+extern Atomic<u64> GLOBAL_PANIC_COUNT;
 
 // The answer of `increase`.
 enum class MustAbort : u8 {
@@ -34,7 +34,7 @@ u64 get_count();
 bool is_zero_slow_path();
 // Whether no thread at all is panicking, else the thread's own answer.
 inline bool count_is_zero() {
-  if ((GLOBAL_PANIC_COUNT.load(::std::memory_order_relaxed) & ~ALWAYS_ABORT_FLAG) == 0) return true;
+  if ((GLOBAL_PANIC_COUNT.load(Ordering::Relaxed) & ~ALWAYS_ABORT_FLAG) == 0) return true;
   return is_zero_slow_path();
 }
 // Sets the always-abort flag for the rest of the process (a forked child does this).

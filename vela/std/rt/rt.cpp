@@ -15,12 +15,12 @@
 
 namespace vela::std::rt {
 
-::std::atomic<u64> MAIN{0};
+Atomic<u64> MAIN{0};
 
 namespace {
 
 sys::sync::once::futex::Once CLEANUP;
-::std::atomic<usize> EXITING_THREAD_ID{0};
+Atomic<usize> EXITING_THREAD_ID{0};
 
 struct InitArgs {
   isize argc;
@@ -35,7 +35,7 @@ void init(void* data) {
   sys::pal::unix::reset_sigpipe(a.sigpipe);
   sys::pal::unix::stack_overflow::init();
   sys::args::unix::imp::init(a.argc, a.argv);
-  MAIN.store(thread::current::id::get_or_init().as_u64(), ::std::memory_order_relaxed);
+  MAIN.store(thread::current::id::get_or_init().as_u64(), Ordering::Relaxed);
 }
 
 void cleanup_and_exit_guard(void*) {
@@ -71,8 +71,7 @@ void unique_thread_exit() {
   // errno's address identifies the thread in every context, signal handlers included.
   usize self = reinterpret_cast<usize>(&errno);
   usize expected = 0;
-  if (EXITING_THREAD_ID.compare_exchange_strong(expected, self, ::std::memory_order_relaxed))
-    return;
+  if (EXITING_THREAD_ID.compare_exchange_strong(expected, self, Ordering::Relaxed)) return;
   if (expected == self) core::panicking::panic_nounwind("std::process::exit called re-entrantly");
   for (;;) ::pause();
 }

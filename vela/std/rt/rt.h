@@ -1,8 +1,8 @@
 // The runtime entry: the whole life of a program between C `main` and the C library's exit.
 #pragma once
 
-#include <atomic>
 #include <type_traits>
+#include "vela/core/sync/atomic.h"
 
 #include "vela/core/ops/function.h"
 #include "vela/types.h"
@@ -35,7 +35,7 @@ void cleanup();
 void unique_thread_exit();
 
 // The main thread's id (0 until the runtime entry records it).
-extern ::std::atomic<u64> MAIN;
+extern Atomic<u64> MAIN;
 
 // The SIGPIPE choices of the runtime entry.
 inline constexpr u8 SIGPIPE_DEFAULT = 0;

@@ -1,22 +1,21 @@
 #include "vela/std/thread/id.h"
 
-#include <atomic>
+#include "vela/core/sync/atomic.h"
 
 #include "vela/core/panicking/panic.h"
 
 namespace vela::std::thread {
 
 namespace {
-::std::atomic<u64> COUNTER{0};
+Atomic<u64> COUNTER{0};
 }
 
 ThreadId ThreadId::new_() {
-  u64 last = COUNTER.load(::std::memory_order_relaxed);
+  u64 last = COUNTER.load(Ordering::Relaxed);
   for (;;) {
     if (last == ~u64{0})
       core::panicking::panic("failed to generate unique thread ID: bitspace exhausted");
-    if (COUNTER.compare_exchange_weak(last, last + 1, ::std::memory_order_relaxed))
-      return ThreadId(last + 1);
+    if (COUNTER.compare_exchange_weak(last, last + 1, Ordering::Relaxed)) return ThreadId(last + 1);
   }
 }
 

@@ -2,12 +2,12 @@
 
 namespace vela::std::sys::args::unix::imp {
 
-::std::atomic<isize> ARGC{0};
-::std::atomic<const u8* const*> ARGV{nullptr};
+Atomic<isize> ARGC{0};
+Atomic<const u8* const*> ARGV{nullptr};
 
 void init(isize argc, const u8* const* argv) {
-  ARGC.store(argc, ::std::memory_order_relaxed);
-  ARGV.store(argv, ::std::memory_order_relaxed);
+  ARGC.store(argc, Ordering::Relaxed);
+  ARGV.store(argv, Ordering::Relaxed);
 }
 
 void init_wrapper(int argc, char** argv, char**) {

@@ -1,7 +1,7 @@
 // The process arguments as the C library handed them over.
 #pragma once
 
-#include <atomic>
+#include "vela/core/sync/atomic.h"
 
 #include "vela/types.h"
 
@@ -13,8 +13,8 @@ namespace vela::std::sys::args::unix::imp {
 
 // Stored first by the initializer-array entry (before any program code runs) and again by the
 // runtime entry; read by argument access.
-extern ::std::atomic<isize> ARGC;
-extern ::std::atomic<const u8* const*> ARGV;
+extern Atomic<isize> ARGC;
+extern Atomic<const u8* const*> ARGV;
 
 // The entry the loader calls from the shared object's initializer array.
 void init_wrapper(int argc, char** argv, char** envp);

@@ -45,7 +45,7 @@ bool futex_wait(const Futex* futex, u32 expected, const Timeout* timeout) {
   const timespec* limit = nullptr;
   if (timeout != nullptr && deadline_after(*timeout, &deadline)) limit = &deadline;
   for (;;) {
-    if (futex->load(::std::memory_order_relaxed) != expected) return true;
+    if (futex->load(Ordering::Relaxed) != expected) return true;
     long r = syscall(SYS_futex, futex, WAIT_OP, expected, limit, nullptr, MATCH_ANY);
     if (r >= 0) return true;
     int err = errno;

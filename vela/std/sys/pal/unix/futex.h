@@ -4,7 +4,7 @@
 // value; `futex_wake` and `futex_wake_all` wake sleepers. All operations are process-private.
 #pragma once
 
-#include <atomic>
+#include "vela/core/sync/atomic.h"
 
 #include "vela/types.h"
 
@@ -16,7 +16,7 @@
 namespace vela::std::sys::pal::unix::futex {
 
 using Primitive = u32;
-using Futex = ::std::atomic<u32>;
+using Futex = Atomic<u32>;
 
 // A relative time limit for `futex_wait`: whole seconds plus nanoseconds below one second.
 struct Timeout {

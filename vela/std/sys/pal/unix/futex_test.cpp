@@ -87,18 +87,18 @@ TEST(Futex, NoWakeUpIsLost) {
   std::thread waiter([&] {
     for (vela::u32 round = 0; round < ROUNDS; ++round) {
       Timeout limit{2, 0};
-      while (word.load(std::memory_order_acquire) == round * 2) {
+      while (word.load(vela::Ordering::Acquire) == round * 2) {
         if (!futex_wait(&word, round * 2, &limit)) ++timeouts;
       }
-      word.store(round * 2 + 2, std::memory_order_release);
+      word.store(round * 2 + 2, vela::Ordering::Release);
       futex_wake(&word);
     }
   });
   for (vela::u32 round = 0; round < ROUNDS; ++round) {
-    word.store(round * 2 + 1, std::memory_order_release);
+    word.store(round * 2 + 1, vela::Ordering::Release);
     futex_wake(&word);
     Timeout limit{2, 0};
-    while (word.load(std::memory_order_acquire) == round * 2 + 1) {
+    while (word.load(vela::Ordering::Acquire) == round * 2 + 1) {
       if (!futex_wait(&word, round * 2 + 1, &limit)) ++timeouts;
     }
   }

@@ -14,7 +14,7 @@
 
 namespace vela::std::sys::pal::unix {
 
-::std::atomic<bool> ON_BROKEN_PIPE_FLAG_USED{false};
+Atomic<bool> ON_BROKEN_PIPE_FLAG_USED{false};
 
 namespace {
 
@@ -55,7 +55,7 @@ void reset_sigpipe(u8 sigpipe) {
       handler = SIG_IGN;
       break;
     case rt::SIGPIPE_INHERIT:
-      ON_BROKEN_PIPE_FLAG_USED.store(true, ::std::memory_order_relaxed);
+      ON_BROKEN_PIPE_FLAG_USED.store(true, Ordering::Relaxed);
       return;
     case rt::SIGPIPE_SIG_IGN:
       handler = SIG_IGN;
@@ -66,8 +66,7 @@ void reset_sigpipe(u8 sigpipe) {
     default:
       core::panicking::panic("internal error: entered unreachable code");
   }
-  if (sigpipe != rt::SIGPIPE_DEFAULT)
-    ON_BROKEN_PIPE_FLAG_USED.store(true, ::std::memory_order_relaxed);
+  if (sigpipe != rt::SIGPIPE_DEFAULT) ON_BROKEN_PIPE_FLAG_USED.store(true, Ordering::Relaxed);
   if (::signal(SIGPIPE, handler) == SIG_ERR)
     rt::rtabort("assertion failed: signal(SIGPIPE, handler) != SIG_ERR");
 }

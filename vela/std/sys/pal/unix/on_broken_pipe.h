@@ -1,7 +1,7 @@
 // Whether the program chose its SIGPIPE handling; child processes inherit the choice.
 #pragma once
 
-#include <atomic>
+#include "vela/core/sync/atomic.h"
 
 #ifdef unix
 #undef unix
@@ -9,6 +9,6 @@
 
 namespace vela::std::sys::pal::unix {
 
-extern ::std::atomic<bool> ON_BROKEN_PIPE_FLAG_USED;
+extern Atomic<bool> ON_BROKEN_PIPE_FLAG_USED;
 
 }  // namespace vela::std::sys::pal::unix

@@ -10,7 +10,7 @@ constexpr int SPIN_LIMIT = 100;
 u32 spin(const Futex& futex) {
   int spins = SPIN_LIMIT;
   for (;;) {
-    u32 state = futex.load(::std::memory_order_relaxed);
+    u32 state = futex.load(Ordering::Relaxed);
     if (state != Mutex::LOCKED || spins == 0) return state;
     __builtin_ia32_pause();
     --spins;
@@ -25,8 +25,7 @@ void Mutex::lock_contended() const {
   for (;;) {
     // Taking the lock as CONTENDED costs at worst one needless wake at unlock, and makes sure
     // no sleeper is forgotten.
-    if (state != CONTENDED && futex_.exchange(CONTENDED, ::std::memory_order_acquire) == UNLOCKED)
-      return;
+    if (state != CONTENDED && futex_.exchange(CONTENDED, Ordering::Acquire) == UNLOCKED) return;
     pal::unix::futex::futex_wait(&futex_, CONTENDED);
     state = spin(futex_);
   }

@@ -4,7 +4,7 @@
 // out-of-line path, and unlock enters the kernel only when the word says someone may sleep.
 #pragma once
 
-#include <atomic>
+#include "vela/core/sync/atomic.h"
 
 #include "vela/std/sys/pal/unix/futex.h"
 #include "vela/types.h"
@@ -25,8 +25,7 @@ class Mutex {
 
   bool try_lock() const {
     u32 expected = UNLOCKED;
-    return futex_.compare_exchange_strong(expected, LOCKED, ::std::memory_order_acquire,
-                                          ::std::memory_order_relaxed);
+    return futex_.compare_exchange_strong(expected, LOCKED, Ordering::Acquire, Ordering::Relaxed);
   }
 
   void lock() const {
@@ -34,7 +33,7 @@ class Mutex {
   }
 
   void unlock() const {
-    if (futex_.exchange(UNLOCKED, ::std::memory_order_release) == CONTENDED) wake();
+    if (futex_.exchange(UNLOCKED, Ordering::Release) == CONTENDED) wake();
   }
 
   // The futex word, for the condition variable and for inspection.

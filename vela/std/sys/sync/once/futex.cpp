@@ -15,8 +15,7 @@ using pal::unix::futex::futex_wake_all;
 // Sets QUEUED if it is clear; false (with `state` reloaded) when the word changed meanwhile.
 bool mark_queued(Futex& word, u32& state) {
   if (state & QUEUED) return true;
-  if (!word.compare_exchange_weak(state, state | QUEUED, ::std::memory_order_acquire,
-                                  ::std::memory_order_acquire))
+  if (!word.compare_exchange_weak(state, state | QUEUED, Ordering::Acquire, Ordering::Acquire))
     return false;
   state |= QUEUED;
   return true;
@@ -25,12 +24,12 @@ bool mark_queued(Futex& word, u32& state) {
 }  // namespace
 
 CompletionGuard::~CompletionGuard() {
-  u32 old = state_->exchange(set_state_on_drop_to_, ::std::memory_order_release);
+  u32 old = state_->exchange(set_state_on_drop_to_, Ordering::Release);
   if (old & QUEUED) futex_wake_all(state_);
 }
 
 void Once::call(bool ignore_poisoning, void (*init)(void*, OnceState&), void* data) const {
-  u32 state = state_.load(::std::memory_order_acquire);
+  u32 state = state_.load(Ordering::Acquire);
   for (;;) {
     switch (state & STATE_MASK) {
       case COMPLETE:
@@ -40,8 +39,7 @@ void Once::call(bool ignore_poisoning, void (*init)(void*, OnceState&), void* da
         [[fallthrough]];
       case INCOMPLETE: {
         u32 running = RUNNING | (state & QUEUED);
-        if (!state_.compare_exchange_weak(state, running, ::std::memory_order_acquire,
-                                          ::std::memory_order_acquire))
+        if (!state_.compare_exchange_weak(state, running, Ordering::Acquire, Ordering::Acquire))
           continue;
         CompletionGuard guard(&state_, POISONED);
         OnceState once_state((state & STATE_MASK) == POISONED, COMPLETE);
@@ -52,19 +50,19 @@ void Once::call(bool ignore_poisoning, void (*init)(void*, OnceState&), void* da
       default:  // RUNNING
         if (!mark_queued(state_, state)) continue;
         futex_wait(&state_, state);
-        state = state_.load(::std::memory_order_acquire);
+        state = state_.load(Ordering::Acquire);
     }
   }
 }
 
 void Once::wait(bool ignore_poisoning) const {
-  u32 state = state_.load(::std::memory_order_acquire);
+  u32 state = state_.load(Ordering::Acquire);
   for (;;) {
     if (state == COMPLETE) return;
     if ((state & STATE_MASK) == POISONED && !ignore_poisoning) poisoned_panic();
     if (!mark_queued(state_, state)) continue;
     futex_wait(&state_, state);
-    state = state_.load(::std::memory_order_acquire);
+    state = state_.load(Ordering::Acquire);
   }
 }
 

@@ -5,9 +5,9 @@
 // single load compared with zero.
 #pragma once
 
-#include <atomic>
 #include <type_traits>
 #include <utility>
+#include "vela/core/sync/atomic.h"
 
 #include "vela/std/sys/pal/unix/futex.h"
 #include "vela/types.h"
@@ -60,7 +60,7 @@ class Once {
   Once(const Once&) = delete;
   Once& operator=(const Once&) = delete;
 
-  bool is_completed() const { return state_.load(::std::memory_order_acquire) == COMPLETE; }
+  bool is_completed() const { return state_.load(Ordering::Acquire) == COMPLETE; }
 
   // Runs `init(data, state)` unless the Once is complete; concurrent callers wait for the
   // running one. A POISONED Once panics unless `ignore_poisoning`. The initializer may unwind.

@@ -16,7 +16,7 @@ template <class Pred>
 u32 spin_until(const Futex& word, Pred keep_spinning) {
   int spins = SPIN_LIMIT;
   for (;;) {
-    u32 state = word.load(::std::memory_order_relaxed);
+    u32 state = word.load(Ordering::Relaxed);
     if (!keep_spinning(state) || spins == 0) return state;
     __builtin_ia32_pause();
     --spins;
@@ -47,16 +47,15 @@ void RwLock::read_contended() const {
   u32 state = spin_read();
   for (;;) {
     if (is_read_lockable(state) || (has_slept && is_read_lockable_after_wakeup(state))) {
-      if (state_.compare_exchange_weak(state, state + READ_LOCKED, ::std::memory_order_acquire,
-                                       ::std::memory_order_relaxed))
+      if (state_.compare_exchange_weak(state, state + READ_LOCKED, Ordering::Acquire,
+                                       Ordering::Relaxed))
         return;
       continue;
     }
     if ((state & MASK) == MAX_READERS)
       core::panicking::panic("too many active read locks on RwLock");
     if (!has_readers_waiting(state)) {
-      if (!state_.compare_exchange_weak(state, state | READERS_WAITING,
-                                        ::std::memory_order_relaxed))
+      if (!state_.compare_exchange_weak(state, state | READERS_WAITING, Ordering::Relaxed))
         continue;
     }
     futex_wait(&state_, state | READERS_WAITING);
@@ -73,20 +72,19 @@ void RwLock::write_contended() const {
   for (;;) {
     if (is_unlocked(state)) {
       if (state_.compare_exchange_weak(state, state | WRITE_LOCKED | other_writers_waiting,
-                                       ::std::memory_order_acquire, ::std::memory_order_relaxed))
+                                       Ordering::Acquire, Ordering::Relaxed))
         return;
       continue;
     }
     if (!has_writers_waiting(state)) {
-      if (!state_.compare_exchange_weak(state, state | WRITERS_WAITING,
-                                        ::std::memory_order_relaxed))
+      if (!state_.compare_exchange_weak(state, state | WRITERS_WAITING, Ordering::Relaxed))
         continue;
     }
     other_writers_waiting = WRITERS_WAITING;
     // Reading the sequence before re-checking the state closes the window in which the
     // unlocking thread's wake could fall between our check and our sleep.
-    u32 seq = writer_notify_.load(::std::memory_order_acquire);
-    state = state_.load(::std::memory_order_relaxed);
+    u32 seq = writer_notify_.load(Ordering::Acquire);
+    state = state_.load(Ordering::Relaxed);
     if (is_unlocked(state) || !has_writers_waiting(state)) continue;
     futex_wait(&writer_notify_, seq);
     state = spin_write();
@@ -94,39 +92,36 @@ void RwLock::write_contended() const {
 }
 
 bool RwLock::wake_writer() const {
-  writer_notify_.fetch_add(1, ::std::memory_order_release);
+  writer_notify_.fetch_add(1, Ordering::Release);
   return futex_wake(&writer_notify_);
 }
 
 void RwLock::wake_writer_or_readers(u32 state) const {
   if (!is_unlocked(state)) core::panicking::panic("assertion failed: is_unlocked(state)");
   if (state == WRITERS_WAITING) {
-    if (state_.compare_exchange_strong(state, 0, ::std::memory_order_relaxed)) {
+    if (state_.compare_exchange_strong(state, 0, Ordering::Relaxed)) {
       wake_writer();
       return;
     }
   }
   if (state == (READERS_WAITING | WRITERS_WAITING)) {
     // On failure the lock was taken meanwhile; its holder wakes the waiters on release.
-    if (!state_.compare_exchange_strong(state, READERS_WAITING, ::std::memory_order_relaxed))
-      return;
+    if (!state_.compare_exchange_strong(state, READERS_WAITING, Ordering::Relaxed)) return;
     if (wake_writer()) return;
     // No writer was actually asleep: wake the readers instead.
     state = READERS_WAITING;
   }
   if (state == READERS_WAITING) {
-    if (state_.compare_exchange_strong(state, 0, ::std::memory_order_relaxed))
-      futex_wake_all(&state_);
+    if (state_.compare_exchange_strong(state, 0, Ordering::Relaxed)) futex_wake_all(&state_);
   }
 }
 
 void RwLock::downgrade() const {
-  u32 state = state_.load(::std::memory_order_relaxed);
+  u32 state = state_.load(Ordering::Relaxed);
   u32 next;
   do {
     next = (state + DOWNGRADE) & ~READERS_WAITING;
-  } while (!state_.compare_exchange_weak(state, next, ::std::memory_order_release,
-                                         ::std::memory_order_relaxed));
+  } while (!state_.compare_exchange_weak(state, next, Ordering::Release, Ordering::Relaxed));
   if (has_readers_waiting(state)) futex_wake_all(&state_);
 }
 

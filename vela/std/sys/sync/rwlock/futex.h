@@ -6,7 +6,7 @@
 // the other. Writers are preferred: once a writer waits, new readers queue behind it.
 #pragma once
 
-#include <atomic>
+#include "vela/core/sync/atomic.h"
 
 #include "vela/std/sys/pal/unix/futex.h"
 #include "vela/types.h"
@@ -40,10 +40,10 @@ class RwLock {
   }
 
   bool try_read() const {
-    u32 state = state_.load(::std::memory_order_relaxed);
+    u32 state = state_.load(Ordering::Relaxed);
     return is_read_lockable(state) &&
-           state_.compare_exchange_strong(state, state + READ_LOCKED, ::std::memory_order_acquire,
-                                          ::std::memory_order_relaxed);
+           state_.compare_exchange_strong(state, state + READ_LOCKED, Ordering::Acquire,
+                                          Ordering::Relaxed);
   }
 
   void read() const {
@@ -51,15 +51,15 @@ class RwLock {
   }
 
   void read_unlock() const {
-    u32 state = state_.fetch_sub(READ_LOCKED, ::std::memory_order_release) - READ_LOCKED;
+    u32 state = state_.fetch_sub(READ_LOCKED, Ordering::Release) - READ_LOCKED;
     // The last reader left and a writer waits (readers only ever wait behind a writer here).
     if ((state & ~READERS_WAITING) == WRITERS_WAITING) wake_writer_or_readers(state);
   }
 
   bool try_write() const {
     u32 expected = 0;
-    return state_.compare_exchange_strong(expected, WRITE_LOCKED, ::std::memory_order_acquire,
-                                          ::std::memory_order_relaxed);
+    return state_.compare_exchange_strong(expected, WRITE_LOCKED, Ordering::Acquire,
+                                          Ordering::Relaxed);
   }
 
   void write() const {
@@ -67,7 +67,7 @@ class RwLock {
   }
 
   void write_unlock() const {
-    u32 state = state_.fetch_sub(WRITE_LOCKED, ::std::memory_order_release) - WRITE_LOCKED;
+    u32 state = state_.fetch_sub(WRITE_LOCKED, Ordering::Release) - WRITE_LOCKED;
     if (has_readers_waiting(state) || has_writers_waiting(state)) wake_writer_or_readers(state);
   }
 
