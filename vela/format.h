@@ -36,7 +36,7 @@
 #include "vela/core/panic/location.h"
 #include "vela/core/panicking/assert.h"
 #include "vela/core/panicking/panic.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 // The entry points are always inlined: the compiled format string is then a constant at the

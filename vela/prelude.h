@@ -9,7 +9,6 @@
 #include "vela/core/ops/function.h"
 #include "vela/core/option/option.h"
 #include "vela/core/result/result.h"
-#include "vela/core/str/methods.h"
 #include "vela/slice.h"
 #include "vela/str.h"
 #include "vela/types.h"

@@ -9,7 +9,7 @@
 #include "vela/core/fmt/impls.h"
 #include "vela/core/fmt/traits.h"
 #include "vela/core/str/debug.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 
 namespace vela::alloc::string {
 

@@ -12,7 +12,7 @@
 #include "vela/core/result/result.h"
 #include "vela/core/str/error.h"
 #include "vela/slice.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 
 namespace vela::alloc::string {
 

@@ -5,7 +5,7 @@
 
 #include "vela/alloc/vec/vec.h"
 #include "vela/core/char/encode_utf8.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::alloc::string {

@@ -11,7 +11,7 @@
 #include "vela/core/fmt/write.h"
 #include "vela/core/option/option.h"
 #include "vela/slice.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::num::fmt {

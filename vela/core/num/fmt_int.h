@@ -13,7 +13,7 @@
 #include "vela/core/fmt/traits.h"
 #include "vela/core/num/nonzero.h"
 #include "vela/slice.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::fmt {

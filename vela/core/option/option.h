@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "vela/core/panic/location.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::option {

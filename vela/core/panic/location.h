@@ -10,7 +10,7 @@
 #include <source_location>
 #endif
 
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::panic::location {

@@ -6,7 +6,7 @@
 #include "vela/core/any/type_id.h"
 #include "vela/core/fmt/error.h"
 #include "vela/core/option/option.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 
 namespace vela::core::fmt {
 class Formatter;

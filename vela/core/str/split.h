@@ -8,7 +8,7 @@
 #include "vela/core/option/option.h"
 #include "vela/core/str/iter_cursor.h"
 #include "vela/core/str/pattern/pattern.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::str::iter {

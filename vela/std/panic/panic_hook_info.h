@@ -6,7 +6,7 @@
 #include "vela/core/option/option.h"
 #include "vela/core/panic/location.h"
 #include "vela/core/panic/panic_payload.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 
 namespace vela::std::panic {
 

@@ -7,7 +7,7 @@
 #include "vela/core/panic/panic_payload.h"
 #include "vela/std/panicking/backtrace_bridge.h"
 #include "vela/std/panicking/payloads.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace __velac {

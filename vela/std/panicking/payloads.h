@@ -9,7 +9,7 @@
 #include "vela/core/option/option.h"
 #include "vela/core/panic/panic_payload.h"
 #include "vela/std/process/exit.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 
 namespace vela::core::fmt {
 struct Arguments;

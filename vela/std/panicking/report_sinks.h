@@ -2,7 +2,7 @@
 #pragma once
 
 #include "vela/core/fmt/write.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::std::panicking::report {

@@ -2,7 +2,7 @@
 // then SIGABRT. No hook runs, nothing unwinds, standard output is not flushed.
 #pragma once
 
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 
 namespace vela::std::rt {
 

@@ -11,7 +11,7 @@
 #include "vela/core/str/pattern/search_step.h"
 #include "vela/core/str/pattern/str_searcher.h"
 #include "vela/core/str/validations.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::str::pattern {
