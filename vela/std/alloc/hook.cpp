@@ -2,7 +2,7 @@
 
 #include "vela/alloc/alloc/entry_points.h"
 #include "vela/core/panicking/panic.h"
-#include "vela/format.h"
+#include "vela/core/fmt/front_end.h"
 #include "vela/std/process/exit.h"
 #include "vela/std/rt/rtabort.h"
 
