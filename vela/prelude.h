@@ -3,6 +3,7 @@
 
 #include "vela/alloc/boxed/any_box.h"
 #include "vela/alloc/boxed/box.h"
+#include "vela/alloc/boxed/box_fn.h"
 #include "vela/alloc/string/string.h"
 #include "vela/alloc/sync/arc.h"
 #include "vela/alloc/vec/vec.h"

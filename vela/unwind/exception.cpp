@@ -68,11 +68,11 @@ using vela::unwind::Exception;
 
 vela::u32 __vela_start_panic(vela::core::panic::PanicPayload& payload) {
   vela::unwind::install_terminate_handler();
-  vela::alloc::boxed::AnyBox box = payload.take_box();
+  vela::core::any::AnyPtr box = payload.take_box();
   __vela_no_alloc_shim_is_unstable_v2();
   void* memory = __vela_alloc(sizeof(Exception), alignof(Exception));
   if (memory == nullptr) {
-    { vela::alloc::boxed::AnyBox dropped = static_cast<vela::alloc::boxed::AnyBox&&>(box); }
+    { vela::alloc::boxed::AnyBox dropped = vela::alloc::boxed::AnyBox::from_raw(box); }
     vela::alloc::alloc::handle_alloc_error(vela::unwind::EXCEPTION_LAYOUT);
   }
   Exception* exception = static_cast<Exception*>(memory);
@@ -81,8 +81,8 @@ vela::u32 __vela_start_panic(vela::core::panic::PanicPayload& payload) {
   exception->private_words[0] = 0;
   exception->private_words[1] = 0;
   exception->canary = vela::unwind::canary();
-  exception->payload_vtable = box.vtable();
-  exception->payload_data = box.into_raw();
+  exception->payload_vtable = box.vtable;
+  exception->payload_data = box.data;
   vela::unwind::count_raise();
   vela::u32 code = _Unwind_RaiseException(reinterpret_cast<_Unwind_Exception*>(exception));
   vela::unwind::count_end();

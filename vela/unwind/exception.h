@@ -23,7 +23,7 @@ struct Exception {
   const u8* canary;
   // The payload box: data pointer, then its table.
   void* payload_data;
-  const ::vela::alloc::boxed::AnyVTable* payload_vtable;
+  const ::vela::core::any::AnyVTable* payload_vtable;
 };
 static_assert(sizeof(Exception) == 56 && alignof(Exception) == 8);
 
