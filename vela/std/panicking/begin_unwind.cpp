@@ -9,7 +9,6 @@
 #include "vela/std/panicking/report_sinks.h"
 #include "vela/std/process/exit.h"
 #include "vela/std/rt/rtabort.h"
-#include "vela/unwind/exception.h"
 
 namespace vela::std::panicking {
 namespace {
@@ -109,7 +108,8 @@ void panic_with_hook(core::panic::PanicPayload& payload, const Location& locatio
 namespace catch_unwind {
 
 ::vela::alloc::boxed::AnyBox cleanup(void* exception) {
-  ::vela::alloc::boxed::AnyBox payload = __velac::__vela_panic_cleanup(exception);
+  ::vela::alloc::boxed::AnyBox payload =
+      ::vela::alloc::boxed::AnyBox::from_raw(__velac::__vela_panic_cleanup(exception));
   panic_count::decrease();
   return payload;
 }
@@ -125,6 +125,14 @@ void vela_begin_unwind(const vela::core::panic::PanicInfo& info) {
       &vela::std::panicking::begin_unwind_inner,
       const_cast<void*>(static_cast<const void*>(&info)));
   __builtin_unreachable();
+}
+
+void __vela_drop_panic() {
+  vela::std::rt::rtabort("Vela panics must be rethrown");
+}
+
+void __vela_foreign_exception() {
+  vela::std::rt::rtabort("Vela cannot catch foreign exceptions");
 }
 
 void vela_panic(vela::core::panic::PanicPayload& payload) {

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include "vela/core/panicking/entry_points.h"
 #include "vela/std/rt/rt.h"
 
 namespace vela::std::process {
