@@ -1,12 +1,7 @@
 #include "vela/std/panicking/report_sinks.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include "vela/std/rt/rtabort.h"
-
-// Through the C library when it has the function, else the raw system call.
-extern "C" pid_t gettid() __attribute__((weak));
+#include "vela/std/sys/pal/unix/os.h"
 
 namespace vela::std::panicking::report {
 
@@ -25,8 +20,7 @@ Str decimal(u64 n, char (&buf)[20]) {
 }
 
 u64 os_thread_id() {
-  if (&gettid != nullptr) return static_cast<u64>(gettid());
-  return static_cast<u64>(::syscall(SYS_gettid));
+  return sys::pal::unix::os::gettid();
 }
 
 }  // namespace vela::std::panicking::report

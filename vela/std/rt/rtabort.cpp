@@ -1,26 +1,12 @@
 #include "vela/std/rt/rtabort.h"
 
-#include <errno.h>
-#include <unistd.h>
-
 #include "vela/std/process/exit.h"
+#include "vela/std/sys/pal/unix/os.h"
 
 namespace vela::std::rt {
 
 void rtprintpanic(Str text) {
-  const char* p = text.data();
-  usize left = text.len();
-  while (left != 0) {
-    usize chunk = left > static_cast<usize>(INT64_MAX) ? static_cast<usize>(INT64_MAX) : left;
-    ssize_t n = ::write(2, p, chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (n == 0) return;
-    p += n;
-    left -= static_cast<usize>(n);
-  }
+  sys::pal::unix::os::write_all_raw(2, text.data(), text.len());
 }
 
 void rtabort_pieces(Slice<Str> pieces) {
