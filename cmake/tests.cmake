@@ -42,6 +42,15 @@ foreach(src ${VELA_COMPILE_FAIL})
             ${src})
 endforeach()
 
+# The layers hold: the include graph between core, alloc, std, std/sys, unwind and
+# std_detect, and operating-system calls only under vela/std/sys. The self-test checks that the
+# checker itself still reports every kind of violation on a planted tree.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME layers COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/check_layers.py
+                             --root ${PROJECT_SOURCE_DIR})
+add_test(NAME layers.self_test COMMAND Python3::Interpreter
+                                       ${PROJECT_SOURCE_DIR}/tools/check_layers.py --self-test)
+
 # The exported symbol table is the interface and nothing more.
 add_test(NAME exports COMMAND ${PROJECT_SOURCE_DIR}/tools/check_exports.sh $<TARGET_FILE:vela>)
 
