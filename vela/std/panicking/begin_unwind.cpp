@@ -2,6 +2,7 @@
 
 #include "vela/core/fmt/arguments.h"
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/num/fmt_int.h"
 #include "vela/std/panic/panic_hook_info.h"
 #include "vela/std/panicking/catch_unwind.h"
 #include "vela/std/panicking/hook.h"
@@ -137,9 +138,9 @@ void __vela_foreign_exception() {
 
 void vela_panic(vela::core::panic::PanicPayload& payload) {
   vela::u32 code = __vela_start_panic(payload);
-  char buf[20];
+  vela::core::fmt::NumBuffer buf;
   vela::Str pieces[] = {"failed to initiate panic, error ",
-                        vela::std::panicking::report::decimal(code, buf)};
+                        vela::core::fmt::format_into(code, buf)};
   vela::std::rt::rtabort_pieces(vela::Slice<vela::Str>(pieces, 2));
 }
 

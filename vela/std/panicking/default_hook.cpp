@@ -2,6 +2,7 @@
 #include "vela/core/sync/atomic.h"
 
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/num/fmt_int.h"
 #include "vela/std/panic/backtrace_style.h"
 #include "vela/std/panicking/backtrace_bridge.h"
 #include "vela/std/panicking/hook.h"
@@ -59,8 +60,8 @@ void default_hook(const panic::PanicHookInfo& info) {
   auto write_report = [&](core::fmt::Write& err) {
     report::BacktraceLockGuard lock;
     Str name = thread_name();
-    char tid_buf[20];
-    Str tid = report::decimal(report::os_thread_id(), tid_buf);
+    core::fmt::NumBuffer tid_buf;
+    Str tid = core::fmt::format_into(report::os_thread_id(), tid_buf);
     report::write_buffered(err, [&](core::fmt::Write& out) {
       core::fmt::Formatter f(out);
       VELA_FMT_TRY(f.write_str("\nthread '"));
