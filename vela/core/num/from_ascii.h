@@ -7,15 +7,15 @@
 #include "vela/core/num/nonzero.h"
 #include "vela/core/option/option.h"
 #include "vela/core/result/result.h"
-#include "vela/slice.h"
 #include "vela/core/str/str.h"
+#include "vela/slice.h"
 #include "vela/types.h"
 
 namespace vela::core::num {
 
-// The integer types that parse: the fixed-width integers of 8 to 128 bits, the machine words
-// (the same C++ types as the 64-bit ones), `long long` and its unsigned form, and NonZero of
-// each.
+// The integer types that parse: every one of vela/core/num/int_types.h (the fixed-width
+// integers of 8 to 128 bits, the machine words, `long long` and its unsigned form), and NonZero
+// of each.
 //
 // `from_ascii_radix` parses `src`: an optional '+' (or '-' for signed types) and at least one
 // digit of `radix`, nothing else. A radix outside 2..36 is a programming error and panics
