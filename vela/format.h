@@ -35,6 +35,7 @@
 #include "vela/core/panic/location.h"
 #include "vela/core/panic/panic_info.h"
 #include "vela/core/panicking/assert.h"
+#include "vela/core/slice/debug.h"
 #include "vela/core/slice/escape_ascii.h"
 #include "vela/core/str/debug.h"
 #include "vela/core/str/decode_utf16.h"

@@ -8,6 +8,7 @@
 #include "vela/core/fmt/builders.h"
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/num/fmt_int.h"
+#include "vela/core/slice/debug.h"
 #include "vela/core/slice/word.h"
 #include "vela/core/str/validations.h"
 
@@ -97,19 +98,7 @@ Result write_escaped_text(Str s, char_::EscapeDebugExtArgs args, Formatter& f) {
 
 constexpr char UPPER_HEX[] = "0123456789ABCDEF";
 
-// A byte slice as a list of numbers.
-struct ByteList {
-  Slice<u8> bytes;
-};
-
 }  // namespace
-
-template <>
-struct Debug<ByteList> {
-  static Result fmt(const ByteList& b, Formatter& f) {
-    return f.debug_list().entries(b.bytes).finish();
-  }
-};
 
 Result Debug<Str>::fmt(const Str& s, Formatter& f) {
   VELA_FMT_TRY(f.write_char(U'"'));
@@ -133,7 +122,7 @@ Result Debug<str::lossy::Debug>::fmt(const str::lossy::Debug& d, Formatter& f) {
 
 Result Debug<str::lossy::Utf8Chunk>::fmt(const str::lossy::Utf8Chunk& c, Formatter& f) {
   const Str valid = c.valid();
-  const ByteList invalid{c.invalid()};
+  const Slice<u8> invalid = c.invalid();
   return f.debug_struct_field2_finish("Utf8Chunk", "valid", valid, "invalid", invalid);
 }
 
