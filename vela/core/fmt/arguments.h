@@ -100,7 +100,7 @@ struct Arguments {
 
   // The whole text when it needs no formatting: the empty text for no pieces and no
   // arguments, the single piece for one piece and no arguments, otherwise nothing.
-  constexpr Option<Str> static_text() const {
+  [[nodiscard]] constexpr Option<Str> static_text() const {
     if (args_.is_empty()) {
       if (pieces_.is_empty()) return Option<Str>(Str());
       if (pieces_.len() == 1) return Option<Str>(pieces_[0]);

@@ -52,7 +52,7 @@ namespace vela::core::char_ {
 
 // The value of `c` as a digit of `radix` (2 to 36): 0-9 for '0'-'9', 10-35 for the letters of
 // either case, nothing for every other character or a value not below the radix.
-constexpr Option<u32> to_digit(char32_t c, u32 radix) {
+[[nodiscard]] constexpr Option<u32> to_digit(char32_t c, u32 radix) {
   if (radix < 2 || radix > 36) to_digit_radix_panic();
   u32 cp = static_cast<u32>(c);
   u32 digit = cp - '0';  // wraps for characters below '0'

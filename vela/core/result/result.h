@@ -32,8 +32,9 @@ struct ErrValue {
   E error;
 };
 
+// Must be used: dropping a Result drops the error it may hold unseen.
 template <class T, class E>
-class Result {
+class [[nodiscard]] Result {
  public:
   using value_type = T;
   using error_type = E;

@@ -57,15 +57,15 @@ class Str {
   // String, vela/alloc/str/methods.h (vela/str.h includes both). A pattern is a Str, a
   // char32_t, or a predicate on char32_t.
   template <class P>
-  auto find(const P& pat) const;
+  [[nodiscard]] auto find(const P& pat) const;
   template <class P>
-  auto rfind(const P& pat) const;
+  [[nodiscard]] auto rfind(const P& pat) const;
   template <class P>
-  bool contains(const P& pat) const;
+  [[nodiscard]] bool contains(const P& pat) const;
   template <class P>
-  bool starts_with(const P& pat) const;
+  [[nodiscard]] bool starts_with(const P& pat) const;
   template <class P>
-  bool ends_with(const P& pat) const;
+  [[nodiscard]] bool ends_with(const P& pat) const;
   template <class P>
   auto split(const P& pat) const;
   template <class P>
@@ -91,11 +91,11 @@ class Str {
   template <class P>
   auto replacen(const P& from, Str to, usize count) const;
   template <class T>
-  auto parse() const;
+  [[nodiscard]] auto parse() const;
   auto escape_debug() const;
   auto escape_default() const;
   auto escape_unicode() const;
-  usize chars_count() const;
+  [[nodiscard]] usize chars_count() const;
   auto to_lowercase() const;
   auto to_uppercase() const;
 

@@ -9,7 +9,7 @@
 #include "vela/std/panicking/panic_count.h"
 #include "vela/std/panicking/payloads.h"
 #include "vela/std/panicking/report_sinks.h"
-#include "vela/std/rt/rt.h"
+#include "vela/std/rt/process_state.h"
 #include "vela/std/thread/id.h"
 
 namespace vela::std::panicking {

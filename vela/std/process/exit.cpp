@@ -1,7 +1,7 @@
 #include "vela/std/process/exit.h"
 
 #include "vela/core/panicking/entry_points.h"
-#include "vela/std/rt/rt.h"
+#include "vela/std/rt/process_state.h"
 #include "vela/std/sys/pal/unix/os.h"
 
 namespace vela::std::process {

@@ -3,6 +3,7 @@
 #include "vela/core/panicking/panic.h"
 #include "vela/std/io/stdio_cleanup.h"
 #include "vela/std/rt/catch.h"
+#include "vela/std/rt/process_state.h"
 #include "vela/std/rt/rtabort.h"
 #include "vela/std/sys/args/unix.h"
 #include "vela/std/sys/pal/unix/init.h"
