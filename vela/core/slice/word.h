@@ -6,8 +6,6 @@
 // "is any lane flagged" is exact, and the lowest flagged lane is the first byte that matches.
 #pragma once
 
-#include <cstring>
-
 #include "vela/types.h"
 
 namespace vela::core::slice::word {
@@ -19,11 +17,11 @@ inline constexpr u64 HI = 0x8080808080808080ull;
 // The eight bytes at p (any alignment) as a little-endian word, and back.
 inline u64 load(const u8* p) {
   u64 w;
-  ::std::memcpy(&w, p, sizeof w);
+  __builtin_memcpy(&w, p, sizeof w);
   return w;
 }
 inline void store(u8* p, u64 w) {
-  ::std::memcpy(p, &w, sizeof w);
+  __builtin_memcpy(p, &w, sizeof w);
 }
 
 // `b` in every byte lane.

@@ -1,7 +1,9 @@
-// FromStr for the integers, the non-zero integers, bool and char.
+// FromStr for the integers, the non-zero integers, bool and char; the floats' is in
+// vela/core/num/dec2flt/dec2flt.h, included here so that every FromStr is reachable together.
 #pragma once
 
 #include "vela/core/num/conversion_errors.h"
+#include "vela/core/num/dec2flt/dec2flt.h"
 #include "vela/core/num/from_ascii.h"
 #include "vela/core/num/int_types.h"
 #include "vela/core/result/result.h"

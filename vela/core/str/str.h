@@ -8,7 +8,6 @@
 #pragma once
 
 #include <compare>
-#include <cstring>
 
 #include "vela/slice.h"
 #include "vela/types.h"
@@ -106,7 +105,7 @@ class Str {
         if (a.ptr_[i] != b.ptr_[i]) return false;
       return true;
     }
-    return a.len_ == 0 || ::std::memcmp(a.ptr_, b.ptr_, a.len_) == 0;
+    return a.len_ == 0 || __builtin_memcmp(a.ptr_, b.ptr_, a.len_) == 0;
   }
   // Byte-wise ordering, shorter prefix first: the order of code points for UTF-8.
   friend constexpr ::std::strong_ordering operator<=>(Str a, Str b) {

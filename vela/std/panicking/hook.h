@@ -17,8 +17,8 @@ using HookVTable = core::ops::function::FnVTable<void(const panic::PanicHookInfo
 
 // An owned, boxed hook: a callable taking the hook information. The empty hook stands for the
 // default hook.
-class Hook : public alloc::boxed::BoxFn<void(const panic::PanicHookInfo&)> {
-  using Base = alloc::boxed::BoxFn<void(const panic::PanicHookInfo&)>;
+class Hook : public ::vela::alloc::boxed::BoxFn<void(const panic::PanicHookInfo&)> {
+  using Base = ::vela::alloc::boxed::BoxFn<void(const panic::PanicHookInfo&)>;
 
  public:
   // The default hook.

@@ -1,0 +1,26 @@
+// The whole library for a program, in one include.
+//
+//   #include "vela/vela.h"
+//   int run() { ... }
+//   int main(int argc, char** argv) { return vela::std::rt::lang_start(run, argc, argv); }
+//
+// The vocabulary types (Str, Slice, Option, Result, Box, Vec, String, Arc, the callables), the
+// text operations of Str, formatting, parsing, the runtime entry, process exit, panics and
+// their hook, and the allocation-error hook. Each piece has its own header too, for programs
+// that want less.
+#pragma once
+
+#include "vela/core/str/from_str.h"
+#include "vela/format.h"
+#include "vela/prelude.h"
+#include "vela/std/alloc/hook.h"
+#include "vela/std/panic/backtrace_style.h"
+#include "vela/std/panic/catch_unwind.h"
+#include "vela/std/panic/resume_unwind.h"
+#include "vela/std/panicking/hook.h"
+#include "vela/std/process/exit.h"
+#include "vela/std/rt/rt.h"
+#include "vela/str.h"
+
+// Printing to the standard streams (vela::print, println, eprint, eprintln) comes with them,
+// in vela/print.h, which this header will include.
