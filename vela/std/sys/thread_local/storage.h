@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "vela/core/cell/once_cell.h"
 #include "vela/std/sys/thread_local/destructors.h"
 #include "vela/types.h"
 
@@ -22,8 +23,6 @@ namespace vela::std::sys::thread_local_ {
 // Runs `drop(value)` at thread exit; a panic escaping it is the fatal runtime error "thread
 // local panicked on drop" (a destructor never unwinds into the C library).
 void run_dtor_without_unwinding(void (*drop)(void*), void* value);
-// "reentrant init": the initializer of a value made in place reached that same value.
-[[noreturn]] void reentrant_init();
 
 template <class T>
 class LazyStorage {
@@ -64,7 +63,7 @@ class LazyStorage {
       ::new (static_cast<void*>(bytes_)) T(::std::move(fresh));
     } else {
       // A value that cannot move is made in place, so its initializer must not reach it.
-      if (state_ == INITIALIZING) reentrant_init();
+      if (state_ == INITIALIZING) core::cell::detail::reentrant_init();
       state_ = INITIALIZING;
       struct Reset {
         u8* state;
