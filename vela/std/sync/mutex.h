@@ -26,7 +26,17 @@ template <class T>
 class [[nodiscard]] MutexGuard {
  public:
   MutexGuard(MutexGuard&& o) noexcept : lock_(o.lock_), poison_(o.poison_) { o.lock_ = nullptr; }
-  MutexGuard& operator=(MutexGuard&&) = delete;
+  // Unlocks what this guard held and takes over `o`'s lock (a condition-variable loop
+  // reassigns the guard it gets back).
+  MutexGuard& operator=(MutexGuard&& o) noexcept {
+    if (this != &o) {
+      if (lock_ != nullptr) lock_->unlock_guard(poison_);
+      lock_ = o.lock_;
+      poison_ = o.poison_;
+      o.lock_ = nullptr;
+    }
+    return *this;
+  }
   ~MutexGuard() {
     if (lock_ != nullptr) lock_->unlock_guard(poison_);
   }
