@@ -8,7 +8,8 @@ the layers listed for it in ALLOWED:
   core        vela/core, and vela/types.h and vela/slice.h at the root
   alloc       vela/alloc
   std         vela/std, outside vela/std/sys
-  sys         vela/std/sys: the operating-system layer, below the portable std
+  sys         vela/std/sys: the operating-system layer, below the portable std (but for the
+              few std headers listed in SYS_MAY_INCLUDE_FROM_STD)
   unwind      vela/unwind: beside std/panicking; the two meet through __velac entry points
   std_detect  vela/std_detect: beside core
   public      the headers programs include (vela/str.h, vela/format.h, ...): anything
@@ -59,6 +60,17 @@ ALLOWED = {
 }
 # The one std_detect header core may include: the inline feature-cache query.
 CORE_STD_DETECT_HEADER = "vela/std_detect/detect/cache.h"
+# The portable std headers sys may include, each a decided exception: the I/O error its wrappers
+# return, the fatal-error routine, and the two hooks the thread-local destructors run (the
+# runtime's per-thread cleanup, catch_unwind around a destructor). Anything else of std (the
+# runtime entry and its state, the panic machinery, threads) is above sys.
+SYS_MAY_INCLUDE_FROM_STD = (
+    "vela/std/io/error.h",
+    "vela/std/io/error/",
+    "vela/std/rt/rtabort.h",
+    "vela/std/rt/thread_cleanup.h",
+    "vela/std/panic/catch_unwind.h",
+)
 
 FREESTANDING = {
     "bit", "cfloat", "climits", "compare", "concepts", "cstddef", "cstdint", "cstring",
@@ -167,6 +179,8 @@ def check_file(rel, text):
                     "header that declares what is used")
             elif layer == "core" and target == CORE_STD_DETECT_HEADER:
                 continue
+            elif layer == "sys" and to == "std" and target.startswith(SYS_MAY_INCLUDE_FROM_STD):
+                continue
             elif to not in ALLOWED[layer]:
                 problems.append(f"{rel}:{line}: {layer} includes {to} ({target})")
         elif layer != "sys":
@@ -206,6 +220,8 @@ SELF_TEST_FILES = {
     "vela/std/e.cpp": ('#include "vela/unwind/exception.h"\n', "std includes unwind"),
     "vela/unwind/f.cpp": ('#include "vela/std/rt/rtabort.h"\n', "unwind includes std"),
     "vela/std/sys/g.cpp": ('#include "vela/std/rt/rt.h"\n', "sys includes std"),
+    "vela/std/sys/g2.cpp": ('#include "vela/std/io/error.h"\n#include "vela/std/rt/rtabort.h"\n',
+                            None),
     "vela/std/h.cpp": ("#include <unistd.h>\n", "system header <unistd.h>"),
     "vela/core/i.h": ("#include <atomic>\n", "system header <atomic>"),
     "vela/std/j.cpp": ('const char* v = getenv("HOME");\n', "operating system (getenv)"),

@@ -1,10 +1,12 @@
-// Process-level operating-system calls that the portable runtime needs: the fatal-path writer,
-// the thread's identities, waiting, ending the process and reading the C environment.
+// Process-level operating-system calls of the portable runtime: the calling thread's errno and
+// the C library's text for an error code; the fatal-path writer, the thread's identities,
+// waiting, ending the process and reading the C environment.
 //
 // One small function per call; each says whether it retries EINTR. None leaves errno for its
 // caller to read: what a caller needs to know comes back as the return value.
 #pragma once
 
+#include "vela/alloc/string/string.h"
 #include "vela/types.h"
 
 #ifdef unix
@@ -12,6 +14,17 @@
 #endif
 
 namespace vela::std::sys::pal::unix::os {
+
+// The calling thread's error number, read through the C library's __errno_location. (The name
+// takes a trailing underscore because the C library defines `errno` as a macro.)
+i32 errno_();
+// Sets it, for calls whose failure is only visible as a changed errno.
+void set_errno(i32 value);
+
+// The C library's text for `code` (XSI strerror_r into a 128-byte buffer), decoded as UTF-8
+// the lossy way. A failing strerror_r panics with "strerror_r failure". Thread-safe: the text
+// is written into the caller's buffer.
+alloc::string::String error_string(i32 code);
 
 // Writes the `len` bytes at `buf` to descriptor `fd` with plain `write` calls (no stream
 // object, no lock, no allocation): each call at most the largest signed 64-bit length,
