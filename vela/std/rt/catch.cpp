@@ -8,17 +8,17 @@
 namespace vela::std::rt {
 namespace {
 
-void leak_payload(void*, alloc::boxed::AnyBox* payload) {
+void leak_payload(void*, ::vela::alloc::boxed::AnyBox* payload) {
   payload->into_raw();
 }
 
 void drop_payload(void* payload) {
-  alloc::boxed::AnyBox dropped =
-      static_cast<alloc::boxed::AnyBox&&>(*static_cast<alloc::boxed::AnyBox*>(payload));
+  ::vela::alloc::boxed::AnyBox dropped = static_cast<::vela::alloc::boxed::AnyBox&&>(
+      *static_cast<::vela::alloc::boxed::AnyBox*>(payload));
 }
 
 // The payload's destructor is program code: a panic in it cannot be handed anywhere.
-void drop_payload_or_abort(void*, alloc::boxed::AnyBox* payload) {
+void drop_payload_or_abort(void*, ::vela::alloc::boxed::AnyBox* payload) {
   if (panicking::catch_unwind::try_catch(&drop_payload, payload, &leak_payload))
     rtabort("drop of the panic payload panicked");
 }

@@ -27,11 +27,11 @@ void set_errno(i32 value) {
   *__errno_location() = value;
 }
 
-alloc::string::String error_string(i32 code) {
+::vela::alloc::string::String error_string(i32 code) {
   char buf[128] = {};
   if (__xpg_strerror_r(code, buf, sizeof buf) < 0) core::panicking::panic("strerror_r failure");
   Slice<u8> text(reinterpret_cast<const u8*>(buf), ::std::strlen(buf));
-  return alloc::string::from_utf8_lossy(text).into_owned();
+  return ::vela::alloc::string::from_utf8_lossy(text).into_owned();
 }
 
 void write_all_raw(i32 fd, const void* buf, usize len) {

@@ -24,7 +24,7 @@ void set_errno(i32 value);
 // The C library's text for `code` (XSI strerror_r into a 128-byte buffer), decoded as UTF-8
 // the lossy way. A failing strerror_r panics with "strerror_r failure". Thread-safe: the text
 // is written into the caller's buffer.
-alloc::string::String error_string(i32 code);
+::vela::alloc::string::String error_string(i32 code);
 
 // Writes the `len` bytes at `buf` to descriptor `fd` with plain `write` calls (no stream
 // object, no lock, no allocation): each call at most the largest signed 64-bit length,
