@@ -73,7 +73,7 @@ SYS_MAY_INCLUDE_FROM_STD = (
 )
 
 FREESTANDING = {
-    "bit", "cfloat", "climits", "compare", "concepts", "cstddef", "cstdint", "cstring",
+    "bit", "bits/move.h", "cfloat", "climits", "compare", "concepts", "cstddef", "cstdint", "cstring",
     "initializer_list", "limits", "new", "source_location", "type_traits", "utility",
 }
 EXTRA_SYSTEM_HEADERS = {

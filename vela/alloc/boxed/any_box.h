@@ -2,12 +2,11 @@
 // type identity. Panic payloads and boxed error objects travel in this form.
 #pragma once
 
-#include <utility>
-
 #include "vela/alloc/boxed/box.h"
 #include "vela/alloc/boxed/dyn_box.h"
 #include "vela/core/any/any_vtable.h"
 #include "vela/core/any/type_id.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/types.h"
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <type_traits>
-#include <utility>
 
 #include "vela/alloc/boxed/dyn_box.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/ops/function.h"
 
 namespace vela::alloc::boxed {

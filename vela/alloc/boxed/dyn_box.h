@@ -6,10 +6,10 @@
 #pragma once
 
 #include <new>
-#include <utility>
 
 #include "vela/alloc/alloc/handle_alloc_error.h"
 #include "vela/core/alloc/layout.h"
+#include "vela/core/mem/move.h"
 #include "vela/types.h"
 
 namespace vela::alloc::boxed {

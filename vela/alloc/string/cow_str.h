@@ -2,12 +2,11 @@
 // (from_utf8_lossy hands back valid input as it is).
 #pragma once
 
-#include <utility>
-
 #include "vela/alloc/string/string.h"
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/impls.h"
 #include "vela/core/fmt/traits.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/str/debug.h"
 #include "vela/core/str/str.h"
 

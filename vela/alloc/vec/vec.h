@@ -4,9 +4,9 @@
 #include <initializer_list>
 #include <new>
 #include <type_traits>
-#include <utility>
 
 #include "vela/alloc/raw_vec/raw_vec.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/core/panicking/panic.h"
 #include "vela/slice.h"

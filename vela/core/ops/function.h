@@ -6,8 +6,8 @@
 
 #include <new>
 #include <type_traits>
-#include <utility>
 
+#include "vela/core/mem/move.h"
 #include "vela/types.h"
 
 namespace vela::core::ops::function {

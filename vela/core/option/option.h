@@ -3,8 +3,8 @@
 
 #include <new>
 #include <type_traits>
-#include <utility>
 
+#include "vela/core/mem/move.h"
 #include "vela/core/panic/location.h"
 #include "vela/core/str/str.h"
 #include "vela/types.h"

@@ -7,8 +7,6 @@
 // definitions of the text operations below.
 #pragma once
 
-#include <compare>
-
 #include "vela/slice.h"
 #include "vela/types.h"
 
@@ -107,15 +105,22 @@ class Str {
     }
     return a.len_ == 0 || __builtin_memcmp(a.ptr_, b.ptr_, a.len_) == 0;
   }
-  // Byte-wise ordering, shorter prefix first: the order of code points for UTF-8.
-  friend constexpr ::std::strong_ordering operator<=>(Str a, Str b) {
-    usize n = a.len_ < b.len_ ? a.len_ : b.len_;
+  // Byte-wise ordering, shorter prefix first: the order of code points for UTF-8. Negative,
+  // zero or positive as this text sorts before, with or after `other`.
+  constexpr int compare(Str other) const {
+    usize n = len_ < other.len_ ? len_ : other.len_;
     for (usize i = 0; i < n; ++i) {
-      u8 x = static_cast<u8>(a.ptr_[i]), y = static_cast<u8>(b.ptr_[i]);
-      if (x != y) return x <=> y;
+      u8 x = static_cast<u8>(ptr_[i]), y = static_cast<u8>(other.ptr_[i]);
+      if (x != y) return x < y ? -1 : 1;
     }
-    return a.len_ <=> b.len_;
+    return len_ < other.len_ ? -1 : len_ > other.len_ ? 1 : 0;
   }
+  // The four orderings are written out rather than derived from <=>, whose result type would
+  // bring <compare> into every program that includes the library.
+  friend constexpr bool operator<(Str a, Str b) { return a.compare(b) < 0; }
+  friend constexpr bool operator<=(Str a, Str b) { return a.compare(b) <= 0; }
+  friend constexpr bool operator>(Str a, Str b) { return a.compare(b) > 0; }
+  friend constexpr bool operator>=(Str a, Str b) { return a.compare(b) >= 0; }
 
  private:
   const char* ptr_ = "";

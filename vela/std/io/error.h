@@ -22,13 +22,13 @@
 #pragma once
 
 #include <type_traits>
-#include <utility>
 
 #include "vela/alloc/boxed/box.h"
 #include "vela/alloc/boxed/error_box.h"
 #include "vela/alloc/string/string.h"
 #include "vela/core/error/error.h"
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/core/panic/location.h"
 #include "vela/core/result/result.h"

@@ -4,9 +4,9 @@
 
 #include <new>
 #include <type_traits>
-#include <utility>
 
 #include "vela/alloc/boxed/any_box.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/result/result.h"
 #include "vela/std/panicking/catch_unwind.h"
 #include "vela/types.h"

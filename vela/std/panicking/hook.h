@@ -2,11 +2,11 @@
 #pragma once
 
 #include <type_traits>
-#include <utility>
-#include "vela/core/sync/atomic.h"
 
 #include "vela/alloc/boxed/box_fn.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/ops/function.h"
+#include "vela/core/sync/atomic.h"
 #include "vela/std/panic/panic_hook_info.h"
 #include "vela/std/sys/sync/rwlock/futex.h"
 #include "vela/types.h"

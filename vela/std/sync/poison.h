@@ -6,10 +6,9 @@
 // the guard comes back inside a PoisonError, from which `into_inner` recovers it.
 #pragma once
 
-#include <utility>
-
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/traits.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/result/result.h"
 #include "vela/core/sync/atomic.h"
 #include "vela/std/panicking/panic_count.h"

@@ -92,7 +92,12 @@ class Timespec {
   }
 
   friend constexpr bool operator==(const Timespec&, const Timespec&) = default;
-  friend constexpr auto operator<=>(const Timespec&, const Timespec&) = default;
+  friend constexpr bool operator<(const Timespec& a, const Timespec& b) {
+    return a.tv_sec_ != b.tv_sec_ ? a.tv_sec_ < b.tv_sec_ : a.tv_nsec_ < b.tv_nsec_;
+  }
+  friend constexpr bool operator>(const Timespec& a, const Timespec& b) { return b < a; }
+  friend constexpr bool operator<=(const Timespec& a, const Timespec& b) { return !(b < a); }
+  friend constexpr bool operator>=(const Timespec& a, const Timespec& b) { return !(a < b); }
 
  private:
   constexpr Timespec(i64 secs, u32 nsec) : tv_sec_(secs), tv_nsec_(nsec) {}
