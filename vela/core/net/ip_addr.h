@@ -314,7 +314,9 @@ constexpr Ipv6Addr Ipv4Addr::to_ipv6_mapped() const {
 // address orders before every IPv6 address.
 class IpAddr {
  public:
-  constexpr IpAddr(Ipv4Addr a) : v4_(a), is_v6_(false) {}
+  // The storage of the larger variant is cleared first, so that no byte of the value is ever
+  // indeterminate.
+  constexpr IpAddr(Ipv4Addr a) : v6_(), is_v6_(false) { v4_ = a; }
   constexpr IpAddr(Ipv6Addr a) : v6_(a), is_v6_(true) {}
   static constexpr IpAddr from_octets(Array<u8, 4> o) { return Ipv4Addr::from_octets(o); }
   static constexpr IpAddr from_octets(Array<u8, 16> o) { return Ipv6Addr::from_octets(o); }

@@ -80,7 +80,9 @@ class SocketAddrV6 {
 // An IPv4 or an IPv6 socket address. Every IPv4 socket address orders before every IPv6 one.
 class SocketAddr {
  public:
-  constexpr SocketAddr(SocketAddrV4 a) : v4_(a), is_v6_(false) {}
+  // The storage of the larger variant is cleared first, so that no byte of the value is ever
+  // indeterminate.
+  constexpr SocketAddr(SocketAddrV4 a) : v6_(Ipv6Addr(), 0, 0, 0), is_v6_(false) { v4_ = a; }
   constexpr SocketAddr(SocketAddrV6 a) : v6_(a), is_v6_(true) {}
   // `ip` with `port`; an IPv6 address gets flow information 0 and scope id 0.
   constexpr SocketAddr(IpAddr ip, u16 port) : SocketAddr(of(ip, port)) {}
