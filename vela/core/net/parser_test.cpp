@@ -122,6 +122,15 @@ TEST(AddrParse, SocketAddressesAndTheirPortsAndScopeIds) {
   EXPECT_EQ(*v4, SocketAddrV4(Ipv4Addr(1, 2, 3, 4), 80));
   EXPECT_EQ(vela::parse<SocketAddrV4>("0.0.0.0:65535")->port(), 65535);
   EXPECT_EQ(vela::parse<SocketAddrV4>("0.0.0.0:000000000000000000001")->port(), 1);
+  // Texts too long for the parser's stack copy are read in place, with the same rules.
+  std::string zeros(70, '0');
+  EXPECT_EQ(*vela::parse<SocketAddr>(Str(("1.2.3.4:" + zeros + "80").c_str())),
+            SocketAddr(SocketAddrV4(Ipv4Addr(1, 2, 3, 4), 80)));
+  EXPECT_EQ(*vela::parse<SocketAddr>(Str(("[::ffff:1.2.3.4%" + zeros + "7]:" + zeros).c_str())),
+            SocketAddr(SocketAddrV6(Ipv6Addr(0, 0, 0, 0, 0, 0xffff, 0x102, 0x304), 0, 0, 7)));
+  EXPECT_EQ(outcome<SocketAddr>("1.2.3.4:" + zeros + "65536"), "invalid socket address syntax");
+  EXPECT_EQ(outcome<IpAddr>("1111:2222:3333:4444:5555:6666:255.255.255.255" + zeros),
+            "invalid IP address syntax");
 
   auto v6 = vela::parse<SocketAddrV6>("[::1%2]:80");
   ASSERT_TRUE(v6.is_ok());
