@@ -129,26 +129,18 @@ class Parser {
 
   // ':' and a decimal number below 65536, of any length.
   bool read_port(u16& out) {
-    const u8* start = p_;
     u64 v = 0;
-    if (read_given(':') && read_decimal(0xFFFF, v)) {
-      out = static_cast<u16>(v);
-      return true;
-    }
-    p_ = start;
-    return false;
+    if (!read_prefixed_decimal(':', 0xFFFF, v)) return false;
+    out = static_cast<u16>(v);
+    return true;
   }
 
   // '%' and a decimal number below 2^32, of any length.
   bool read_scope_id(u32& out) {
-    const u8* start = p_;
     u64 v = 0;
-    if (read_given('%') && read_decimal(0xFFFFFFFF, v)) {
-      out = static_cast<u32>(v);
-      return true;
-    }
-    p_ = start;
-    return false;
+    if (!read_prefixed_decimal('%', 0xFFFFFFFF, v)) return false;
+    out = static_cast<u32>(v);
+    return true;
   }
 
   bool read_socket_v4(SocketAddrV4& out) {
@@ -248,6 +240,14 @@ class Parser {
       ++run.len;
     }
     return run;
+  }
+
+  // `prefix` and a decimal number (read_decimal), or nothing.
+  bool read_prefixed_decimal(u8 prefix, u64 max, u64& out) {
+    const u8* start = p_;
+    if (read_given(prefix) && read_decimal(max, out)) return true;
+    p_ = start;
+    return false;
   }
 
   // A decimal number of at least one digit whose value is at most `max` (below 2^32);
