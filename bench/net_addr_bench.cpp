@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/buffer_sink.h"
 #include "vela/core/net/ip_addr.h"
 #include "vela/format.h"
 
@@ -84,17 +85,6 @@ const std::vector<std::string>& ipv6_texts() {
   static const std::vector<std::string> v = texts_of(ipv6_values());
   return v;
 }
-
-// A fixed buffer as a formatting sink, reset before every conversion.
-struct BufferSink final : vela::core::fmt::Write {
-  char buf[64];
-  size_t len = 0;
-  vela::core::fmt::Result write_str(vela::Str s) override {
-    std::memcpy(buf + len, s.data(), s.len());
-    len += s.len();
-    return vela::core::fmt::ok();
-  }
-};
 
 template <class T>
 void parse_vela(benchmark::State& state, const std::vector<std::string>& texts) {
