@@ -218,7 +218,7 @@ class Ipv6Addr {
   }
   // The scope of a multicast address; none for other addresses and for scope values that
   // name no scope.
-  constexpr Option<Ipv6MulticastScope> multicast_scope() const {
+  [[nodiscard]] constexpr Option<Ipv6MulticastScope> multicast_scope() const {
     if (!is_multicast()) return None;
     switch (octets_[1] & 0x0F) {
       case 1:
@@ -260,13 +260,13 @@ class Ipv6Addr {
   }
 
   // The IPv4 address of an IPv4-mapped address (::ffff:a.b.c.d); none otherwise.
-  constexpr Option<Ipv4Addr> to_ipv4_mapped() const {
+  [[nodiscard]] constexpr Option<Ipv4Addr> to_ipv4_mapped() const {
     if (!is_ipv4_mapped()) return None;
     return last_ipv4();
   }
   // The IPv4 address of an IPv4-mapped or IPv4-compatible address (::a.b.c.d, so :: and ::1
   // give 0.0.0.0 and 0.0.0.1); none otherwise.
-  constexpr Option<Ipv4Addr> to_ipv4() const {
+  [[nodiscard]] constexpr Option<Ipv4Addr> to_ipv4() const {
     u128 prefix = to_bits() >> 32;
     if (prefix != 0 && prefix != 0xFFFF) return None;
     return last_ipv4();
@@ -410,15 +410,15 @@ namespace vela::core::str::traits {
 
 template <>
 struct FromStr<net::Ipv4Addr> {
-  static core::result::Result<net::Ipv4Addr, net::AddrParseError> from_str(Str s);
+  [[nodiscard]] static core::result::Result<net::Ipv4Addr, net::AddrParseError> from_str(Str s);
 };
 template <>
 struct FromStr<net::Ipv6Addr> {
-  static core::result::Result<net::Ipv6Addr, net::AddrParseError> from_str(Str s);
+  [[nodiscard]] static core::result::Result<net::Ipv6Addr, net::AddrParseError> from_str(Str s);
 };
 template <>
 struct FromStr<net::IpAddr> {
-  static core::result::Result<net::IpAddr, net::AddrParseError> from_str(Str s);
+  [[nodiscard]] static core::result::Result<net::IpAddr, net::AddrParseError> from_str(Str s);
 };
 
 }  // namespace vela::core::str::traits

@@ -175,15 +175,15 @@ namespace vela::core::str::traits {
 
 template <>
 struct FromStr<net::SocketAddrV4> {
-  static core::result::Result<net::SocketAddrV4, net::AddrParseError> from_str(Str s);
+  [[nodiscard]] static core::result::Result<net::SocketAddrV4, net::AddrParseError> from_str(Str s);
 };
 template <>
 struct FromStr<net::SocketAddrV6> {
-  static core::result::Result<net::SocketAddrV6, net::AddrParseError> from_str(Str s);
+  [[nodiscard]] static core::result::Result<net::SocketAddrV6, net::AddrParseError> from_str(Str s);
 };
 template <>
 struct FromStr<net::SocketAddr> {
-  static core::result::Result<net::SocketAddr, net::AddrParseError> from_str(Str s);
+  [[nodiscard]] static core::result::Result<net::SocketAddr, net::AddrParseError> from_str(Str s);
 };
 
 }  // namespace vela::core::str::traits
