@@ -46,6 +46,19 @@ void mutex_vela(benchmark::State& state) {
   }
 }
 
+// The low-level futex mutex alone, without the guard and poisoning layer.
+vela::std::sys::sync::mutex::futex::Mutex RAW_MUTEX;
+long RAW_COUNTER = 0;
+void mutex_vela_raw(benchmark::State& state) {
+  long local = 0;
+  for (auto _ : state) {
+    RAW_MUTEX.lock();
+    work(RAW_COUNTER);
+    RAW_MUTEX.unlock();
+    work(local);
+  }
+}
+
 pthread_mutex_t PTHREAD_MUTEX = PTHREAD_MUTEX_INITIALIZER;
 long PTHREAD_COUNTER = 0;
 void mutex_pthread(benchmark::State& state) {
@@ -89,6 +102,7 @@ void mutex_absl(benchmark::State& state) {
 #define CONTENDED(fn, name) \
   BENCHMARK(fn)->Name(name)->Threads(2)->Threads(4)->Threads(8)->UseRealTime()
 CONTENDED(mutex_vela, "mutex_contended/vela");
+CONTENDED(mutex_vela_raw, "mutex_contended/vela_raw");
 CONTENDED(mutex_pthread, "mutex_contended/pthread_mutex");
 CONTENDED(mutex_std, "mutex_contended/std_mutex");
 #if defined(VELA_BENCH_HAVE_ABSL)

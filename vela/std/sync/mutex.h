@@ -90,7 +90,7 @@ class Mutex {
 
  private:
   friend class MutexGuard<T>;
-  LockResult<MutexGuard<T>> guard() const {
+  [[gnu::always_inline]] LockResult<MutexGuard<T>> guard() const {
     Guard g = poison_.guard();
     return map_result(poison_.get(), MutexGuard<T>(this, g));
   }

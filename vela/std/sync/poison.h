@@ -94,7 +94,7 @@ using TryLockResult = core::result::Result<G, TryLockError<G>>;
 
 // The result of a lock operation given the guard it made.
 template <class G>
-LockResult<G> map_result(bool poisoned, G guard) {
+[[gnu::always_inline]] inline LockResult<G> map_result(bool poisoned, G guard) {
   if (poisoned) return LockResult<G>(core::result::Err(PoisonError<G>(::std::move(guard))));
   return LockResult<G>(core::result::Ok(::std::move(guard)));
 }

@@ -3,7 +3,6 @@
 #include "vela/std/sys/pal/unix/time.h"
 
 #include <errno.h>
-#include <time.h>
 
 #include "vela/core/fmt/builders.h"
 #include "vela/core/fmt/formatter.h"
@@ -42,16 +41,14 @@ Result Debug<std::sys::pal::unix::time::InvalidTimestamp>::fmt(
 
 namespace vela::std::sys::pal::unix::time {
 
-Timespec Timespec::now(Clock clock) {
-  timespec t;
-  if (__builtin_expect(clock_gettime(static_cast<clockid_t>(clock), &t) == -1, 0)) {
-    const OsError e{errno};
-    core::result::unwrap_failed("called `Result::unwrap()` on an `Err` value", e);
-  }
-  auto r = new_(t.tv_sec, t.tv_nsec);
-  if (__builtin_expect(r.is_err(), 0))
-    core::result::unwrap_failed("called `Result::unwrap()` on an `Err` value", r.error());
-  return *r;
+void Timespec::clock_failed() {
+  const OsError e{errno};
+  core::result::unwrap_failed("called `Result::unwrap()` on an `Err` value", e);
+}
+
+void Timespec::invalid_reading() {
+  const InvalidTimestamp e;
+  core::result::unwrap_failed("called `Result::unwrap()` on an `Err` value", e);
 }
 
 }  // namespace vela::std::sys::pal::unix::time

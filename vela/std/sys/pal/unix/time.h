@@ -7,6 +7,8 @@
 // negative time) and reports overflow only when the true result does not fit.
 #pragma once
 
+#include <time.h>
+
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/traits.h"
 #include "vela/core/option/option.h"
@@ -46,8 +48,14 @@ class Timespec {
   }
   static constexpr Timespec zero() { return Timespec(); }
 
-  // One clock_gettime call. A failure (which Linux never reports for these clocks) panics.
-  static Timespec now(Clock clock);
+  // One clock_gettime call, inline so that reading a clock costs what the C library's call
+  // costs. A failure (which Linux never reports for these clocks) panics.
+  static Timespec now(Clock clock) {
+    timespec t;
+    if (__builtin_expect(clock_gettime(static_cast<clockid_t>(clock), &t) != 0, 0)) clock_failed();
+    if (__builtin_expect(static_cast<u64>(t.tv_nsec) >= NANOS_PER_SEC, 0)) invalid_reading();
+    return Timespec(t.tv_sec, static_cast<u32>(t.tv_nsec));
+  }
 
   constexpr i64 tv_sec() const { return tv_sec_; }
   constexpr u32 tv_nsec() const { return tv_nsec_; }
@@ -95,6 +103,11 @@ class Timespec {
   friend constexpr auto operator<=>(const Timespec&, const Timespec&) = default;
 
  private:
+  // "called `Result::unwrap()` on an `Err` value: " and the OS error (errno) or the
+  // invalid-timestamp error.
+  [[noreturn]] static void clock_failed();
+  [[noreturn]] static void invalid_reading();
+
   constexpr Timespec(i64 secs, u32 nsec) : tv_sec_(secs), tv_nsec_(nsec) {}
   static constexpr Option<Timespec> fits(i128 secs, u32 nsec) {
     if (secs < static_cast<i128>(INT64_MIN) || secs > static_cast<i128>(INT64_MAX)) return None;
