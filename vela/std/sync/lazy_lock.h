@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "vela/core/cell/once_cell.h"
 #include "vela/core/fmt/builders.h"
 #include "vela/core/fmt/formatter.h"
 #include "vela/std/sys/sync/once/futex.h"
@@ -81,12 +82,7 @@ namespace vela::core::fmt {
 template <class T, class F>
 struct Debug<std::sync::lazy_lock::LazyLock<T, F>> {
   static Result fmt(const std::sync::lazy_lock::LazyLock<T, F>& l, Formatter& f) {
-    auto d = f.debug_tuple("LazyLock");
-    if (const T* v = l.get())
-      d.field(*v);
-    else
-      d.field(DebugVerbatim{"<uninit>"});
-    return d.finish();
+    return cell::debug_cell(f, "LazyLock", l.get());
   }
 };
 }  // namespace vela::core::fmt

@@ -117,19 +117,7 @@ namespace vela::core::fmt {
 template <class T>
 struct Debug<std::sync::poison::Mutex<T>> {
   static Result fmt(const std::sync::poison::Mutex<T>& m, Formatter& f) {
-    auto d = f.debug_struct("Mutex");
-    auto r = m.try_lock();
-    if (r.is_ok()) {
-      d.field("data", **r);
-    } else if (r.error().is_poisoned()) {
-      auto g = ::std::move(r).error().into_poison_error().into_inner();
-      d.field("data", *g);
-    } else {
-      d.field("data", DebugVerbatim{"<locked>"});
-    }
-    const bool poisoned = m.is_poisoned();
-    d.field("poisoned", poisoned);
-    return d.finish_non_exhaustive();
+    return std::sync::poison::debug_lock(f, "Mutex", m.try_lock(), m.is_poisoned());
   }
 };
 template <class T>

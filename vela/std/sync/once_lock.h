@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "vela/core/cell/once_cell.h"
 #include "vela/core/fmt/builders.h"
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/option/option.h"
@@ -112,12 +113,7 @@ namespace vela::core::fmt {
 template <class T>
 struct Debug<std::sync::once_lock::OnceLock<T>> {
   static Result fmt(const std::sync::once_lock::OnceLock<T>& c, Formatter& f) {
-    auto d = f.debug_tuple("OnceLock");
-    if (const T* v = c.get())
-      d.field(*v);
-    else
-      d.field(DebugVerbatim{"<uninit>"});
-    return d.finish();
+    return cell::debug_cell(f, "OnceLock", c.get());
   }
 };
 }  // namespace vela::core::fmt

@@ -8,7 +8,9 @@
 
 #include <utility>
 
+#include "vela/core/fmt/builders.h"
 #include "vela/core/fmt/error.h"
+#include "vela/core/fmt/formatter.h"
 #include "vela/core/fmt/traits.h"
 #include "vela/core/result/result.h"
 #include "vela/core/sync/atomic.h"
@@ -99,6 +101,11 @@ template <class G>
   return LockResult<G>(core::result::Ok(::std::move(guard)));
 }
 
+// "Name { data: ..., poisoned: ..., .. }" from the result of a try-lock: the data when the lock
+// could be taken (poisoned or not), "<locked>" when it could not.
+template <class TryResult>
+core::fmt::Result debug_lock(core::fmt::Formatter& f, Str name, TryResult&& attempt, bool poisoned);
+
 // The shared texts of the errors and their forms.
 Str poison_error_text();
 Str would_block_text();
@@ -146,3 +153,21 @@ struct Debug<std::sync::poison::TryLockError<G>> {
 };
 
 }  // namespace vela::core::fmt
+
+namespace vela::std::sync::poison {
+template <class TryResult>
+core::fmt::Result debug_lock(core::fmt::Formatter& f, Str name, TryResult&& attempt,
+                             bool poisoned) {
+  auto d = f.debug_struct(name);
+  if (attempt.is_ok()) {
+    d.field("data", **attempt);
+  } else if (attempt.error().is_poisoned()) {
+    auto g = ::std::move(attempt).error().into_poison_error().into_inner();
+    d.field("data", *g);
+  } else {
+    d.field("data", core::fmt::DebugVerbatim{"<locked>"});
+  }
+  d.field("poisoned", poisoned);
+  return d.finish_non_exhaustive();
+}
+}  // namespace vela::std::sync::poison

@@ -141,19 +141,7 @@ namespace vela::core::fmt {
 template <class T>
 struct Debug<std::sync::poison::RwLock<T>> {
   static Result fmt(const std::sync::poison::RwLock<T>& l, Formatter& f) {
-    auto d = f.debug_struct("RwLock");
-    auto r = l.try_read();
-    if (r.is_ok()) {
-      d.field("data", **r);
-    } else if (r.error().is_poisoned()) {
-      auto g = ::std::move(r).error().into_poison_error().into_inner();
-      d.field("data", *g);
-    } else {
-      d.field("data", DebugVerbatim{"<locked>"});
-    }
-    const bool poisoned = l.is_poisoned();
-    d.field("poisoned", poisoned);
-    return d.finish_non_exhaustive();
+    return std::sync::poison::debug_lock(f, "RwLock", l.try_read(), l.is_poisoned());
   }
 };
 template <class T>

@@ -5,9 +5,8 @@
 
 #include <string>
 
+#include "tests/harness/panic_text.h"
 #include "vela/format.h"
-#include "vela/std/panic/catch_unwind.h"
-#include "vela/std/panicking/payloads.h"
 #include "vela/std/time/instant.h"
 #include "vela/std/time/system_time.h"
 
@@ -22,17 +21,8 @@ using vela::std::time::Instant;
 using vela::std::time::SystemTime;
 using vela::std::time::UNIX_EPOCH;
 
-std::string S(const vela::String& s) {
-  return std::string(s.data(), s.len());
-}
-
-template <class F>
-std::string panic_text(F&& f) {
-  auto r = vela::std::panic::catch_unwind(f);
-  if (r.is_ok()) return "<no panic>";
-  vela::Str s = vela::std::panicking::payload_as_str(vela::core::panic::AnyRef::of_box(r.error()));
-  return std::string(s.data(), s.len());
-}
+using vela::test::panic_text;
+using vela::test::S;
 
 SystemTime at(i64 secs, i64 nanos) {
   return SystemTime::from_timespec(Timespec::new_(secs, nanos).unwrap());
