@@ -72,12 +72,8 @@ class Mutex {
   // Takes the lock if it is free: WouldBlock otherwise, Poisoned (with the guard) when taken
   // but poisoned.
   [[nodiscard]] TryLockResult<MutexGuard<T>> try_lock() const {
-    using Out = TryLockResult<MutexGuard<T>>;
-    if (!inner_.try_lock())
-      return Out(core::result::Err(TryLockError<MutexGuard<T>>::would_block()));
-    LockResult<MutexGuard<T>> r = guard();
-    if (r.is_ok()) return Out(core::result::Ok(::std::move(*r)));
-    return Out(core::result::Err(TryLockError<MutexGuard<T>>::poisoned(::std::move(r).error())));
+    if (!inner_.try_lock()) return would_block<MutexGuard<T>>();
+    return into_try_result(guard());
   }
 
   bool is_poisoned() const { return poison_.get(); }

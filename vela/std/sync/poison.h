@@ -101,6 +101,18 @@ template <class G>
   return LockResult<G>(core::result::Ok(::std::move(guard)));
 }
 
+// A lock result as a try-lock result: a poisoned lock becomes TryLockError::poisoned.
+template <class G>
+[[gnu::always_inline]] inline TryLockResult<G> into_try_result(LockResult<G>&& r) {
+  if (r.is_ok()) return TryLockResult<G>(core::result::Ok(::std::move(*r)));
+  return TryLockResult<G>(core::result::Err(TryLockError<G>::poisoned(::std::move(r).error())));
+}
+// The result of a try-lock that found the lock taken.
+template <class G>
+inline TryLockResult<G> would_block() {
+  return TryLockResult<G>(core::result::Err(TryLockError<G>::would_block()));
+}
+
 // "Name { data: ..., poisoned: ..., .. }" from the result of a try-lock: the data when the lock
 // could be taken (poisoned or not), "<locked>" when it could not.
 template <class TryResult>

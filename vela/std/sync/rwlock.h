@@ -87,7 +87,7 @@ class RwLock {
   }
   [[nodiscard]] TryLockResult<RwLockReadGuard<T>> try_read() const {
     if (!inner_.try_read()) return would_block<RwLockReadGuard<T>>();
-    return from_lock_result(map_result(poison_.get(), RwLockReadGuard<T>(this)));
+    return into_try_result(map_result(poison_.get(), RwLockReadGuard<T>(this)));
   }
   // Exclusive access.
   [[nodiscard]] LockResult<RwLockWriteGuard<T>> write() const {
@@ -98,7 +98,7 @@ class RwLock {
   [[nodiscard]] TryLockResult<RwLockWriteGuard<T>> try_write() const {
     if (!inner_.try_write()) return would_block<RwLockWriteGuard<T>>();
     Guard g = poison_.guard();
-    return from_lock_result(map_result(poison_.get(), RwLockWriteGuard<T>(this, g)));
+    return into_try_result(map_result(poison_.get(), RwLockWriteGuard<T>(this, g)));
   }
 
   bool is_poisoned() const { return poison_.get(); }
@@ -111,16 +111,6 @@ class RwLock {
  private:
   friend class RwLockReadGuard<T>;
   friend class RwLockWriteGuard<T>;
-
-  template <class G>
-  static TryLockResult<G> would_block() {
-    return TryLockResult<G>(core::result::Err(TryLockError<G>::would_block()));
-  }
-  template <class G>
-  static TryLockResult<G> from_lock_result(LockResult<G>&& r) {
-    if (r.is_ok()) return TryLockResult<G>(core::result::Ok(::std::move(*r)));
-    return TryLockResult<G>(core::result::Err(TryLockError<G>::poisoned(::std::move(r).error())));
-  }
 
   sys::sync::rwlock::futex::RwLock inner_;
   Flag poison_;
