@@ -15,7 +15,6 @@ namespace {
 using vela::Duration;
 using vela::i64;
 using vela::u64;
-using vela::std::sys::pal::unix::time::InvalidTimestamp;
 using vela::std::sys::pal::unix::time::Timespec;
 using vela::std::time::Instant;
 using vela::std::time::SystemTime;
@@ -34,12 +33,11 @@ constexpr u64 TWO_63 = u64{1} << 63;
 
 TEST(Timespec, NewRefusesNanosecondsOutOfRange) {
   EXPECT_TRUE(Timespec::new_(5, 999'999'999).is_ok());
-  EXPECT_EQ(Timespec::new_(5, 1'000'000'000).error(), InvalidTimestamp{});
   EXPECT_TRUE(Timespec::new_(5, -1).is_err());
-  InvalidTimestamp e;
-  EXPECT_EQ(S(vela::format("{}", e)), "invalid timestamp");
-  EXPECT_EQ(S(vela::format("{:?}", e)),
-            "Error { kind: InvalidData, message: \"invalid timestamp\" }");
+  auto r = Timespec::new_(5, 1'000'000'000);
+  ASSERT_TRUE(r.is_err());
+  EXPECT_EQ(r.error().kind(), vela::std::io::ErrorKind::InvalidData);
+  EXPECT_EQ(S(vela::format("{}", r.error())), "invalid timestamp");
 }
 
 TEST(SystemTime, BeforeTheEpoch) {

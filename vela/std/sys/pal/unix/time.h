@@ -14,6 +14,7 @@
 #include "vela/core/option/option.h"
 #include "vela/core/result/result.h"
 #include "vela/core/time/duration.h"
+#include "vela/std/io/error.h"
 #include "vela/types.h"
 
 // GNU dialects predefine `unix` as 1, which would turn the namespace below into a number.
@@ -29,23 +30,18 @@ using core::time::NANOS_PER_SEC;
 // The clocks the library reads, by their kernel ids.
 enum class Clock : i32 { Realtime = 0, Monotonic = 1 };
 
-// A timestamp whose nanoseconds are outside 0..999999999: "invalid timestamp", of kind
-// InvalidData among the I/O errors.
-struct InvalidTimestamp {
-  friend constexpr bool operator==(InvalidTimestamp, InvalidTimestamp) = default;
-};
-
 class Timespec {
  public:
   constexpr Timespec() = default;
 
   // Seconds and nanoseconds as the kernel or a file system reports them; nanoseconds outside
   // 0..999999999 (negative ones included) are refused.
-  [[nodiscard]] static constexpr core::result::Result<Timespec, InvalidTimestamp> new_(i64 secs,
-                                                                                       i64 nsecs) {
-    if (static_cast<u64>(nsecs) >= NANOS_PER_SEC) return core::result::Err(InvalidTimestamp{});
+  // The error is the static "invalid timestamp" of kind InvalidData.
+  [[nodiscard]] static io::Result<Timespec> new_(i64 secs, i64 nsecs) {
+    if (static_cast<u64>(nsecs) >= NANOS_PER_SEC) return core::result::Err(invalid_timestamp());
     return core::result::Ok(Timespec(secs, static_cast<u32>(nsecs)));
   }
+  static io::Error invalid_timestamp();
   static constexpr Timespec zero() { return Timespec(); }
 
   // One clock_gettime call, inline so that reading a clock costs what the C library's call
@@ -103,8 +99,8 @@ class Timespec {
   friend constexpr auto operator<=>(const Timespec&, const Timespec&) = default;
 
  private:
-  // "called `Result::unwrap()` on an `Err` value: " and the OS error (errno) or the
-  // invalid-timestamp error.
+  // "called `Result::unwrap()` on an `Err` value: " and the OS error or the invalid-timestamp
+  // error.
   [[noreturn]] static void clock_failed();
   [[noreturn]] static void invalid_reading();
 
@@ -119,16 +115,3 @@ class Timespec {
 };
 
 }  // namespace vela::std::sys::pal::unix::time
-
-namespace vela::core::fmt {
-// "invalid timestamp"
-template <>
-struct Display<std::sys::pal::unix::time::InvalidTimestamp> {
-  static Result fmt(const std::sys::pal::unix::time::InvalidTimestamp&, Formatter& f);
-};
-// Error { kind: InvalidData, message: "invalid timestamp" }
-template <>
-struct Debug<std::sys::pal::unix::time::InvalidTimestamp> {
-  static Result fmt(const std::sys::pal::unix::time::InvalidTimestamp&, Formatter& f);
-};
-}  // namespace vela::core::fmt
