@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vela/std/io/buf_read.h"
+#include "vela/std/io/buffered/buffered.h"
 #include "vela/std/io/copy.h"
 #include "vela/std/io/error.h"
 #include "vela/std/io/impls.h"
