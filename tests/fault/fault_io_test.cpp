@@ -2,6 +2,8 @@
 // which makes read, write, readv, writev, copy_file_range and splice return EINTR, short counts,
 // EAGAIN, ENOSPC, EIO and ENOSYS on a schedule. Every line says the bytes arrived exactly once
 // and in order, or that the error was reported with an exact prefix delivered.
+#include <string.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -75,5 +77,28 @@ INSTANTIATE_TEST_SUITE_P(
                  "splice enosys*: intact, splice calls: 1\n"
                  "splice after refusal: intact, splice calls: 0\n"}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(FaultIoPrintln, LinesArriveOnceInOrderThroughInterruptionsAndShortWrites) {
+  SKIP_UNDER_SANITIZERS();
+  auto o = run_with_shim("println");
+  ASSERT_TRUE(o.exited_with(0)) << vela::test::describe(o);
+  std::string want;
+  for (int i = 0; i < 2000; ++i) want += "line " + std::to_string(i) + " of the text\n";
+  EXPECT_EQ(o.out, want);
+  EXPECT_EQ(o.err, "println: faults injected: yes\n");
+}
+
+TEST(FaultIoPrintln, OutOfSpaceIsAPanicAfterAnExactPrefix) {
+  SKIP_UNDER_SANITIZERS();
+  auto o = run_with_shim("println_enospc");
+  ASSERT_TRUE(o.exited_with(0)) << vela::test::describe(o);
+  EXPECT_EQ(o.out, "line 0 of the t");
+  EXPECT_EQ(o.err, std::string("println panicked: failed printing to stdout: ") + strerror(28) +
+                       " (os error 28)\n");
+}
 
 }  // namespace

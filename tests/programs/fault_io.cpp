@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -16,10 +17,14 @@
 
 #include "tests/io/fd_file.h"
 #include "vela/format.h"
+#include "vela/print.h"
 #include "vela/std/io/buffered/buffered.h"
 #include "vela/std/io/copy.h"
 #include "vela/std/io/pipe.h"
 #include "vela/std/io/write_fmt.h"
+#include "vela/std/panic/catch_unwind.h"
+#include "vela/std/panicking/hook.h"
+#include "vela/std/panicking/payloads.h"
 
 namespace {
 
@@ -317,6 +322,33 @@ void splice() {
          n.is_ok() ? verdict(slurp(path("spliced2")), data).c_str() : "failed", calls);
 }
 
+// println through the line buffer to descriptor 1 (the harness's pipe): the lines are the
+// whole of standard output; the verdict goes to descriptor 2.
+void println_lines() {
+  plan("write@1=cycle:eintr,short:3,pass");
+  for (int i = 0; i < 2000; ++i) vela::println("line {} of the text", i);
+  unsigned long injected = fault_injected("write");
+  fault_clear();
+  dprintf(2, "println: faults injected: %s\n", injected > 0 ? "yes" : "no");
+}
+
+void println_enospc() {
+  vela::std::panicking::set_hook(
+      vela::std::panicking::Hook::make([](const vela::std::panic::PanicHookInfo&) {}));
+  plan("write@1=short:5*3,enospc");
+  auto r = vela::std::panic::catch_unwind([] {
+    for (int i = 0; i < 10; ++i) vela::println("line {} of the text", i);
+  });
+  fault_clear();
+  if (r.is_ok()) {
+    dprintf(2, "println did not fail\n");
+    return;
+  }
+  vela::Str msg =
+      vela::std::panicking::payload_as_str(vela::core::panic::AnyRef::of_box(r.error()));
+  dprintf(2, "println panicked: %.*s\n", static_cast<int>(msg.len()), msg.data());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -337,28 +369,29 @@ int main(int argc, char** argv) {
   dir = argv[2];
   // A copy that stops early closes the read end while a feeder is still writing.
   signal(SIGPIPE, SIG_IGN);
-  std::string s = argv[1];
-  if (s == "read_to_end")
-    read_to_end();
-  else if (s == "read_exact")
-    read_exact();
-  else if (s == "write_all")
-    write_all();
-  else if (s == "write_all_vectored")
-    write_all_vectored();
-  else if (s == "bufwriter")
-    bufwriter();
-  else if (s == "linewriter")
-    linewriter();
-  else if (s == "copy_files")
-    copy_files();
-  else if (s == "copy_probe")
-    copy_probe();
-  else if (s == "splice")
-    splice();
-  else {
-    printf("unknown scenario %s\n", s.c_str());
-    return 2;
+  struct Scenario {
+    const char* name;
+    void (*run)();
+  };
+  const Scenario scenarios[] = {
+      {"read_to_end", read_to_end},
+      {"read_exact", read_exact},
+      {"write_all", write_all},
+      {"write_all_vectored", write_all_vectored},
+      {"bufwriter", bufwriter},
+      {"linewriter", linewriter},
+      {"copy_files", copy_files},
+      {"copy_probe", copy_probe},
+      {"splice", splice},
+      {"println", println_lines},
+      {"println_enospc", println_enospc},
+  };
+  for (const Scenario& s : scenarios) {
+    if (strcmp(s.name, argv[1]) == 0) {
+      s.run();
+      return 0;
+    }
   }
-  return 0;
+  printf("unknown scenario %s\n", argv[1]);
+  return 2;
 }

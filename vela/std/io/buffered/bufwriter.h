@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "vela/alloc/vec/vec.h"
@@ -92,7 +93,16 @@ class BufWriter final : public Write {
 
   BufWriter(BufWriter&& o)
       : buf_(::std::move(o.buf_)), panicked_(o.panicked_), inner_(::std::forward<W>(o.inner_)) {}
-  BufWriter& operator=(BufWriter&&) = delete;
+  // Flushes this writer as dropping it would (ignoring the result), then takes over `o`.
+  BufWriter& operator=(BufWriter&& o) requires ::std::is_move_assignable_v<W> {
+    if (this != &o) {
+      if (!panicked_) (void)flush_buf();
+      buf_ = ::std::move(o.buf_);
+      panicked_ = o.panicked_;
+      inner_ = ::std::move(o.inner_);
+    }
+    return *this;
+  }
   // Flushes (ignoring the result) unless a call into the inner writer unwound.
   ~BufWriter() noexcept(false) {
     if (!panicked_) (void)flush_buf();

@@ -27,6 +27,8 @@ class LineWriter final : public Write {
     return LineWriter(capacity, ::std::forward<W>(inner));
   }
   LineWriter(LineWriter&&) = default;
+  // Flushes this writer as dropping it would, then takes over `o`.
+  LineWriter& operator=(LineWriter&&) = default;
 
   const ::std::remove_reference_t<W>& get_ref() const { return inner_.get_ref(); }
   ::std::remove_reference_t<W>& get_mut() { return inner_.get_mut(); }
