@@ -7,12 +7,12 @@
 // left in place.
 #pragma once
 
+#include <cstring>
 #include <utility>
 
 #include "vela/alloc/string/string.h"
 #include "vela/alloc/vec/vec.h"
 #include "vela/core/option/option.h"
-#include "vela/core/slice/memchr.h"
 #include "vela/std/io/error.h"
 #include "vela/std/io/read.h"
 
@@ -53,7 +53,8 @@ class BufRead : public Read {
 };
 
 // The loop of read_until over any buffered source `r` (BufRead or a concrete type with the
-// same fill_buf and consume), so that concrete readers run it without virtual calls.
+// same fill_buf and consume), so that concrete readers run it without virtual calls. The
+// delimiter search is the C library's memchr, whose vector loop also wins on short lines.
 template <class B>
 Result<usize> read_until_from(B& r, u8 delim, alloc::vec::Vec<u8>& buf) {
   usize read = 0;
@@ -67,9 +68,10 @@ Result<usize> read_until_from(B& r, u8 delim, alloc::vec::Vec<u8>& buf) {
         return Err(::std::move(available).error());
       }
       Slice<u8> bytes = *available;
-      Option<usize> at = core::slice::memchr::memchr(delim, bytes);
-      done = at.is_some() || bytes.is_empty();
-      used = at.is_some() ? *at + 1 : bytes.len();
+      const void* at = bytes.is_empty() ? nullptr : ::std::memchr(bytes.data(), delim, bytes.len());
+      done = at != nullptr || bytes.is_empty();
+      used = at != nullptr ? static_cast<usize>(static_cast<const u8*>(at) - bytes.data()) + 1
+                           : bytes.len();
       buf.extend_from_slice(Slice<u8>(bytes.data(), used));
     }
     r.consume(used);
@@ -91,9 +93,10 @@ Result<usize> skip_until_from(B& r, u8 delim) {
         return Err(::std::move(available).error());
       }
       Slice<u8> bytes = *available;
-      Option<usize> at = core::slice::memchr::memchr(delim, bytes);
-      done = at.is_some() || bytes.is_empty();
-      used = at.is_some() ? *at + 1 : bytes.len();
+      const void* at = bytes.is_empty() ? nullptr : ::std::memchr(bytes.data(), delim, bytes.len());
+      done = at != nullptr || bytes.is_empty();
+      used = at != nullptr ? static_cast<usize>(static_cast<const u8*>(at) - bytes.data()) + 1
+                           : bytes.len();
     }
     r.consume(used);
     read += used;

@@ -34,7 +34,7 @@ usize read_size_for_hint(usize hint) {
 
 }  // namespace
 
-bool is_utf8(Slice<u8> bytes) {
+bool is_utf8_slow(Slice<u8> bytes) {
   return core::str::validations::run_utf8_validation(bytes).is_ok();
 }
 

@@ -8,6 +8,7 @@
 // Every loop here retries a read that fails with Interrupted; a single `read` call does not.
 #pragma once
 
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -96,8 +97,28 @@ Result<usize> default_read_to_string(Read& r, alloc::string::String& buf, Option
 template <class F>
 Result<usize> append_to_string(alloc::string::String& buf, F&& append);
 
-// Whether bytes are UTF-8 (the check of append_to_string).
-bool is_utf8(Slice<u8> bytes);
+// Whether bytes are UTF-8 (the check of append_to_string). Lines of text are mostly short and
+// ASCII: a word-wide test for any byte with its top bit set settles those inline, and only
+// other text goes to the full validator.
+bool is_utf8_slow(Slice<u8> bytes);
+inline bool is_utf8(Slice<u8> bytes) {
+  const u8* p = bytes.data();
+  const usize len = bytes.len();
+  u64 seen = 0;
+  if (len >= 8) {
+    u64 w;
+    for (usize i = 0; i + 8 <= len; i += 8) {
+      ::std::memcpy(&w, p + i, sizeof w);
+      seen |= w;
+    }
+    ::std::memcpy(&w, p + len - 8, sizeof w);  // the tail, overlapping the last whole word
+    seen |= w;
+  } else {
+    for (usize i = 0; i < len; ++i) seen |= p[i];
+  }
+  if ((seen & 0x8080808080808080ull) == 0) return true;
+  return is_utf8_slow(bytes);
+}
 
 }  // namespace vela::std::io
 
