@@ -131,3 +131,16 @@ TEST(Stdio, HandlesDebugAsNonExhaustiveStructs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Stdio, CopyFromStandardInputToStandardOutputKeepsTheOrder) {
+  std::string rest;
+  for (int i = 0; i < 20000; ++i) rest += std::to_string(i) + (i % 10 ? " " : "\n");
+  Outcome o = run("copy_through", "first\n" + rest);
+  ASSERT_TRUE(o.exited_with(0)) << describe(o);
+  EXPECT_EQ(o.out, "got first\nrest: " + rest);
+  EXPECT_EQ(o.err, "copied " + std::to_string(rest.size()) + "\n");
+}
+
+}  // namespace

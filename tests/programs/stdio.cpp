@@ -244,6 +244,21 @@ int one_write() {
   return 0;
 }
 
+// io::copy from standard input to standard output: the bytes standard input has buffered go
+// first, standard output's line buffer is flushed first, and the rest moves between the
+// descriptors.
+int copy_through() {
+  auto in = io::stdin().lock();
+  vela::String first;
+  (void)in.read_line(first);
+  vela::print("got {}", first.as_str());
+  vela::print("rest: ");
+  auto out = io::stdout().lock();
+  auto n = io::copy(in, out);
+  report("copied " + (n.is_ok() ? std::to_string(*n) : std::string("nothing")) + "\n");
+  return 0;
+}
+
 struct Scenario {
   const char* name;
   int (*run)();
@@ -263,6 +278,7 @@ const Scenario SCENARIOS[] = {
     {"no_slot_without_capture", no_slot_without_capture},
     {"debug_handles", debug_handles},
     {"one_write", one_write},
+    {"copy_through", copy_through},
 };
 
 const char* chosen = "";
