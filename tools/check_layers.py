@@ -8,8 +8,8 @@ the layers listed for it in ALLOWED:
   core        vela/core, and vela/types.h and vela/slice.h at the root
   alloc       vela/alloc
   std         vela/std, outside vela/std/sys
-  sys         vela/std/sys: the operating-system layer, below the portable std (but for the
-              few std headers listed in SYS_MAY_INCLUDE_FROM_STD)
+  sys         vela/std/sys: the operating-system layer; it speaks std's vocabulary but never
+              includes the runtime entry or the panic handler (SYS_MUST_NOT_INCLUDE)
   unwind      vela/unwind: beside std/panicking; the two meet through __velac entry points
   std_detect  vela/std_detect: beside core
   public      the headers programs include (vela/str.h, vela/format.h, ...): anything
@@ -21,6 +21,10 @@ freestanding C++ ones (plus the unwinder's and the C++ runtime's in vela/unwind 
 intrinsics in core), and none calls the C library's system interface: syscall, getenv,
 errno, gettid, pthread_*, ::write(, ::abort(, and the like. Calls qualified by a library
 namespace (os::exit, process::abort) are the library's own and are fine.
+
+Names. Inside vela::std, `alloc::` finds vela::std::alloc (the allocation hook) as soon as
+its header is visible, so code under vela/std (but vela/std/alloc) names the heap layer from
+the root, `::vela::alloc::`.
 
 Usage: check_layers.py [--root DIR]     check the tree (default: the repository)
        check_layers.py --self-test      check a small planted tree, expecting every violation
@@ -44,6 +48,7 @@ ROOT_FILES = {
     "vela/types.h": "core",
     "vela/types.cpp": "core",
     "vela/slice.h": "core",
+    "vela/array.h": "core",
     "vela/str.h": "public",
     "vela/format.h": "public",
     "vela/print.h": "public",
@@ -54,23 +59,18 @@ ALLOWED = {
     "core": {"core"},
     "alloc": {"core", "alloc"},
     "std": {"core", "alloc", "std", "sys"},
-    "sys": {"core", "alloc", "sys"},
+    "sys": {"core", "alloc", "std", "sys"},  # std: but for SYS_MUST_NOT_INCLUDE
     "unwind": {"core", "alloc", "unwind"},
     "std_detect": {"core", "std_detect"},
 }
 # The one std_detect header core may include: the inline feature-cache query.
 CORE_STD_DETECT_HEADER = "vela/std_detect/detect/cache.h"
-# The portable std headers sys may include, each a decided exception: the I/O error its wrappers
-# return, the fatal-error routine, and the two hooks the thread-local destructors run (the
-# runtime's per-thread cleanup, catch_unwind around a destructor). Anything else of std (the
-# runtime entry and its state, the panic machinery, threads) is above sys.
-SYS_MAY_INCLUDE_FROM_STD = (
-    "vela/std/io/error.h",
-    "vela/std/io/error/",
-    "vela/std/rt/rtabort.h",
-    "vela/std/rt/thread_cleanup.h",
-    "vela/std/panic/catch_unwind.h",
-)
+# What sys must not include of the portable std: the code that runs the program, the runtime
+# entry with its state and the panic handler. sys speaks std's vocabulary (io::Error, IoSlice,
+# the Read/Write interfaces, the descriptor types) and may raise the fatal-error routine and
+# run the thread-exit hook, but it carries out what that code decides and never calls into it.
+SYS_MUST_NOT_INCLUDE = ("vela/std/rt/", "vela/std/panicking/")
+SYS_MAY_INCLUDE_ANYWAY = ("vela/std/rt/rtabort.h", "vela/std/rt/thread_cleanup.h")
 
 FREESTANDING = {
     "bit", "bits/move.h", "cfloat", "climits", "compare", "concepts", "cstddef", "cstdint", "cstring",
@@ -99,6 +99,8 @@ OS_NAMES_QUALIFIED = (
 
 OS_NAME_RE = re.compile(r"(?<![\w.>:])(?:::\s*)?\b(" + "|".join(OS_NAMES) + r"|pthread_\w+)\b")
 OS_QUALIFIED_RE = re.compile(r"(?<![\w>:])::\s*(" + "|".join(OS_NAMES_QUALIFIED) + r")\s*\(")
+# `alloc::` with no qualifier before it: under vela::std it means vela::std::alloc.
+UNROOTED_ALLOC_RE = re.compile(r"(?<![\w:])alloc::\w+")
 INCLUDE_RE = re.compile(r'^[ \t]*#[ \t]*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
@@ -179,8 +181,11 @@ def check_file(rel, text):
                     "header that declares what is used")
             elif layer == "core" and target == CORE_STD_DETECT_HEADER:
                 continue
-            elif layer == "sys" and to == "std" and target.startswith(SYS_MAY_INCLUDE_FROM_STD):
-                continue
+            elif layer == "sys" and to == "std":
+                if target.startswith(SYS_MUST_NOT_INCLUDE) and target not in SYS_MAY_INCLUDE_ANYWAY:
+                    problems.append(
+                        f"{rel}:{line}: sys includes the runtime or the panic handler ({target}); "
+                        "sys reports, the portable caller decides")
             elif to not in ALLOWED[layer]:
                 problems.append(f"{rel}:{line}: {layer} includes {to} ({target})")
         elif layer != "sys":
@@ -189,6 +194,11 @@ def check_file(rel, text):
                 problems.append(
                     f"{rel}:{line}: {layer} includes the system header <{target}>; only "
                     "vela/std/sys may")
+    if rel.startswith("vela/std/") and not rel.startswith("vela/std/alloc/"):
+        for m in UNROOTED_ALLOC_RE.finditer(code):
+            problems.append(
+                f"{rel}:{line_of(code, m.start())}: names {m.group(0)} unrooted; inside vela::std "
+                "write ::vela::alloc::")
     if layer != "sys" and not rel.endswith(".S"):
         for regex in (OS_NAME_RE, OS_QUALIFIED_RE):
             for m in regex.finditer(code):
@@ -219,7 +229,9 @@ SELF_TEST_FILES = {
     "vela/alloc/d.cpp": ('#include "vela/std/rt/rt.h"\n', "alloc includes std"),
     "vela/std/e.cpp": ('#include "vela/unwind/exception.h"\n', "std includes unwind"),
     "vela/unwind/f.cpp": ('#include "vela/std/rt/rtabort.h"\n', "unwind includes std"),
-    "vela/std/sys/g.cpp": ('#include "vela/std/rt/rt.h"\n', "sys includes std"),
+    "vela/std/sys/g.cpp": ('#include "vela/std/rt/rt.h"\n', "sys includes the runtime"),
+    "vela/std/sys/g1.cpp": ('#include "vela/std/panicking/panic_count.h"\n',
+                            "sys includes the runtime or the panic handler"),
     "vela/std/sys/g2.cpp": ('#include "vela/std/io/error.h"\n#include "vela/std/rt/rtabort.h"\n',
                             None),
     "vela/std/h.cpp": ("#include <unistd.h>\n", "system header <unistd.h>"),
@@ -229,12 +241,13 @@ SELF_TEST_FILES = {
     "vela/std/l.cpp": ("int e = errno;\n", "operating system (errno)"),
     "vela/core/m.cpp": ("long t = ::syscall(186);\n", "operating system (syscall)"),
     "vela/n.h": ("#pragma once\n", "unclassified"),
+    "vela/std/o.h": ("alloc::string::String s;\n", "names alloc::string unrooted"),
     "vela/std/clean.cpp": (
         '#include "vela/std/sys/pal/unix/os.h"\n#include <cstring>\n'
         '// getenv in a comment, ::write( too\n'
         'const char* s = "errno getenv(";\n'
         "void f() { os::exit(1); process::abort(); sink.write(x); fmt::write(a, b); "
-        "errno_address(); my_getenv(); }\n",
+        "errno_address(); my_getenv(); ::vela::alloc::string::String s; }\n",
         None),
     "vela/core/cache_user.cpp": ('#include "vela/std_detect/detect/cache.h"\n', None),
     "vela/std/sys/os.cpp": ("#include <unistd.h>\nint f() { return ::write(2, p, n) + errno; }\n",

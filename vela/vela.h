@@ -4,20 +4,25 @@
 //   int run() { ... }
 //   int main(int argc, char** argv) { return vela::std::rt::lang_start(run, argc, argv); }
 //
-// The vocabulary types (Str, Slice, Option, Result, Box, Vec, String, Arc, the callables), the
-// text operations of Str, formatting, parsing, the I/O error, locks and one-time cells,
-// thread-local values, durations and clocks, the runtime entry, process exit, panics and their
-// hook, and the allocation-error hook. Each piece has its own header too, for programs that
-// want less.
+// The vocabulary types (Str, Slice, Array, Option, Result, Box, Vec, String, Arc, the
+// callables), the text operations of Str, formatting and printing, parsing, the I/O error and
+// the standard streams, locks and one-time cells, thread-local values, durations and clocks,
+// the network address values, the runtime entry, process exit, panics and their hook, and the
+// allocation-error hook. Each piece has its own header too, for programs that want less.
 #pragma once
 
+#include "vela/array.h"
 #include "vela/core/cell/once_cell.h"
+#include "vela/core/net/ip_addr.h"
+#include "vela/core/net/socket_addr.h"
 #include "vela/core/str/from_str.h"
 #include "vela/core/time/duration.h"
 #include "vela/format.h"
 #include "vela/prelude.h"
+#include "vela/print.h"
 #include "vela/std/alloc/hook.h"
-#include "vela/std/io/error.h"
+#include "vela/std/io/io.h"
+#include "vela/std/io/stdio.h"
 #include "vela/std/panic/backtrace_style.h"
 #include "vela/std/panic/catch_unwind.h"
 #include "vela/std/panic/resume_unwind.h"
@@ -37,6 +42,3 @@
 #include "vela/std/time/instant.h"
 #include "vela/std/time/system_time.h"
 #include "vela/str.h"
-
-// Printing to the standard streams (vela::print, println, eprint, eprintln) comes with them,
-// in vela/print.h, which this header will include.
