@@ -7,11 +7,9 @@
 // left in place.
 #pragma once
 
-#include <cstring>
-#include <utility>
-
 #include "vela/alloc/string/string.h"
 #include "vela/alloc/vec/vec.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/std/io/error.h"
 #include "vela/std/io/read.h"
@@ -68,7 +66,8 @@ Result<usize> read_until_from(B& r, u8 delim, ::vela::alloc::vec::Vec<u8>& buf) 
         return Err(::std::move(available).error());
       }
       Slice<u8> bytes = *available;
-      const void* at = bytes.is_empty() ? nullptr : ::std::memchr(bytes.data(), delim, bytes.len());
+      const void* at =
+          bytes.is_empty() ? nullptr : __builtin_memchr(bytes.data(), delim, bytes.len());
       done = at != nullptr || bytes.is_empty();
       used = at != nullptr ? static_cast<usize>(static_cast<const u8*>(at) - bytes.data()) + 1
                            : bytes.len();
@@ -93,7 +92,8 @@ Result<usize> skip_until_from(B& r, u8 delim) {
         return Err(::std::move(available).error());
       }
       Slice<u8> bytes = *available;
-      const void* at = bytes.is_empty() ? nullptr : ::std::memchr(bytes.data(), delim, bytes.len());
+      const void* at =
+          bytes.is_empty() ? nullptr : __builtin_memchr(bytes.data(), delim, bytes.len());
       done = at != nullptr || bytes.is_empty();
       used = at != nullptr ? static_cast<usize>(static_cast<const u8*>(at) - bytes.data()) + 1
                            : bytes.len();

@@ -1,8 +1,6 @@
 // Byte streams over memory: reading from a byte slice and appending to a byte vector.
 #pragma once
 
-#include <cstring>
-
 #include "vela/alloc/vec/vec.h"
 #include "vela/slice.h"
 #include "vela/std/io/buf_read.h"
@@ -56,7 +54,7 @@ class SliceReader final : public BufRead {
 
  private:
   void take_into(u8* out, usize n) {
-    if (n != 0) ::std::memcpy(out, rest_.data(), n);
+    if (n != 0) __builtin_memcpy(out, rest_.data(), n);
     rest_ = Slice<u8>(rest_.data() + n, rest_.len() - n);
   }
   Slice<u8> rest_;

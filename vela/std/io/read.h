@@ -8,13 +8,12 @@
 // Every loop here retries a read that fails with Interrupted; a single `read` call does not.
 #pragma once
 
-#include <cstring>
 #include <type_traits>
-#include <utility>
 
 #include "vela/alloc/string/string.h"
 #include "vela/alloc/vec/vec.h"
 #include "vela/core/io/borrowed_buf.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/slice.h"
 #include "vela/std/io/error.h"
@@ -110,10 +109,10 @@ inline bool is_utf8(Slice<u8> bytes) {
   if (len >= 8) {
     u64 w;
     for (usize i = 0; i + 8 <= len; i += 8) {
-      ::std::memcpy(&w, p + i, sizeof w);
+      __builtin_memcpy(&w, p + i, sizeof w);
       seen |= w;
     }
-    ::std::memcpy(&w, p + len - 8, sizeof w);  // the tail, overlapping the last whole word
+    __builtin_memcpy(&w, p + len - 8, sizeof w);  // the tail, overlapping the last whole word
     seen |= w;
   } else {
     for (usize i = 0; i < len; ++i) seen |= p[i];

@@ -11,11 +11,9 @@
 // fill_buf. Unread bytes are lost by into_inner.
 #pragma once
 
-#include <cstring>
-#include <utility>
-
 #include "vela/alloc/string/string.h"
 #include "vela/alloc/vec/vec.h"
+#include "vela/core/mem/move.h"
 #include "vela/std/io/buf_read.h"
 #include "vela/std/io/buffered/buffer.h"
 #include "vela/std/io/error.h"

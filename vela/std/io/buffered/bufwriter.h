@@ -17,13 +17,12 @@
 // whose flag is clear flushes it and ignores the result.
 #pragma once
 
-#include <cstring>
 #include <type_traits>
-#include <utility>
 
 #include "vela/alloc/vec/vec.h"
 #include "vela/core/error/error.h"
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/result/result.h"
 #include "vela/std/io/error.h"
 #include "vela/std/io/io_slice.h"
@@ -60,7 +59,7 @@ class BufGuard {
   ~BufGuard() {
     if (written_ == 0) return;
     usize rest = buf_->len() - written_;
-    if (rest != 0) ::std::memmove(buf_->data(), buf_->data() + written_, rest);
+    if (rest != 0) __builtin_memmove(buf_->data(), buf_->data() + written_, rest);
     buf_->set_len(rest);
   }
 
@@ -248,7 +247,7 @@ class BufWriter final : public Write {
 
   // Copies data into the spare capacity, which the caller has checked is large enough.
   void append(Slice<u8> data) {
-    if (data.len() != 0) ::std::memcpy(buf_.data() + buf_.len(), data.data(), data.len());
+    if (data.len() != 0) __builtin_memcpy(buf_.data() + buf_.len(), data.data(), data.len());
     buf_.set_len(buf_.len() + data.len());
   }
 
