@@ -76,6 +76,11 @@ FREESTANDING = {
     "bit", "bits/move.h", "cfloat", "climits", "compare", "concepts", "cstddef", "cstdint", "cstring",
     "initializer_list", "limits", "new", "source_location", "type_traits", "utility",
 }
+# Allowed in sources but not in headers, which every program that includes the library parses:
+# vela/core/mem/move.h stands for <utility>, the compiler's builtins for <cstring>, the four
+# ordering operators for <=> and its <compare>, the type traits for <concepts>.
+NOT_IN_HEADERS = {"utility", "compare", "concepts", "cstring"}
+HEADER_MAY_INCLUDE_ANYWAY = {"vela/core/mem/move.h"}
 EXTRA_SYSTEM_HEADERS = {
     "core": {"emmintrin.h", "immintrin.h", "nmmintrin.h", "smmintrin.h", "tmmintrin.h"},
     "std_detect": {"cpuid.h"},
@@ -188,6 +193,10 @@ def check_file(rel, text):
                         "sys reports, the portable caller decides")
             elif to not in ALLOWED[layer]:
                 problems.append(f"{rel}:{line}: {layer} includes {to} ({target})")
+        elif rel.endswith(".h") and target in NOT_IN_HEADERS and rel not in HEADER_MAY_INCLUDE_ANYWAY:
+            problems.append(
+                f"{rel}:{line}: a header includes <{target}>, which every program would parse; "
+                "see NOT_IN_HEADERS")
         elif layer != "sys":
             allowed = FREESTANDING | EXTRA_SYSTEM_HEADERS.get(layer, set())
             if target not in allowed:
@@ -236,6 +245,7 @@ SELF_TEST_FILES = {
                             None),
     "vela/std/h.cpp": ("#include <unistd.h>\n", "system header <unistd.h>"),
     "vela/core/i.h": ("#include <atomic>\n", "system header <atomic>"),
+    "vela/core/i2.h": ("#include <utility>\n", "a header includes <utility>"),
     "vela/std/j.cpp": ('const char* v = getenv("HOME");\n', "operating system (getenv)"),
     "vela/std/k.cpp": ("void f() { ::write(2, p, n); }\n", "operating system (write)"),
     "vela/std/l.cpp": ("int e = errno;\n", "operating system (errno)"),
@@ -243,7 +253,7 @@ SELF_TEST_FILES = {
     "vela/n.h": ("#pragma once\n", "unclassified"),
     "vela/std/o.h": ("alloc::string::String s;\n", "names alloc::string unrooted"),
     "vela/std/clean.cpp": (
-        '#include "vela/std/sys/pal/unix/os.h"\n#include <cstring>\n'
+        '#include "vela/std/sys/pal/unix/os.h"\n#include <cstring>\n#include <utility>\n'
         '// getenv in a comment, ::write( too\n'
         'const char* s = "errno getenv(";\n'
         "void f() { os::exit(1); process::abort(); sink.write(x); fmt::write(a, b); "
