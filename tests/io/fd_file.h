@@ -58,16 +58,21 @@ class FdFile final : public vela::std::io::Read, public vela::std::io::Write {
   vela::std::sys::fd::unix::FileDesc fd_;
 };
 
-// The whole content of a file, or "<missing>".
-inline ::std::string slurp(const ::std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "<missing>";
+// Everything readable from `fd` with plain reads, which then closes it.
+inline ::std::string read_all_and_close(int fd) {
   ::std::string out;
   char buf[65536];
   ssize_t n;
   while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
   ::close(fd);
   return out;
+}
+
+// The whole content of a file, or "<missing>".
+inline ::std::string slurp(const ::std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "<missing>";
+  return read_all_and_close(fd);
 }
 
 inline void spit(const ::std::string& path, const ::std::string& data) {

@@ -75,12 +75,7 @@ struct Drain {
   std::string got;
   std::thread thread;
   explicit Drain(int fd) {
-    thread = std::thread([this, fd] {
-      char buf[65536];
-      ssize_t n;
-      while ((n = ::read(fd, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
-      ::close(fd);
-    });
+    thread = std::thread([this, fd] { got = vela::test::io::read_all_and_close(fd); });
   }
   std::string join() {
     thread.join();
