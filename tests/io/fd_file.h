@@ -75,8 +75,8 @@ inline ::std::string slurp(const ::std::string& path) {
   return read_all_and_close(fd);
 }
 
-inline void spit(const ::std::string& path, const ::std::string& data) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+// Writes `data` to `fd` with plain writes, then closes it.
+inline void write_all_and_close(int fd, const ::std::string& data) {
   size_t at = 0;
   while (at < data.size()) {
     ssize_t n = ::write(fd, data.data() + at, data.size() - at);
@@ -84,6 +84,10 @@ inline void spit(const ::std::string& path, const ::std::string& data) {
     at += static_cast<size_t>(n);
   }
   ::close(fd);
+}
+
+inline void spit(const ::std::string& path, const ::std::string& data) {
+  write_all_and_close(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), data);
 }
 
 // Bytes 0, 1, ..., 250, 0, 1, ...: a pattern in which a lost, doubled or moved block shows.

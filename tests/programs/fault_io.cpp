@@ -87,15 +87,7 @@ struct Drain {
 struct Feed {
   std::thread thread;
   Feed(int fd, const std::string& data) {
-    thread = std::thread([fd, &data] {
-      size_t at = 0;
-      while (at < data.size()) {
-        ssize_t n = ::write(fd, data.data() + at, data.size() - at);
-        if (n <= 0) break;
-        at += static_cast<size_t>(n);
-      }
-      ::close(fd);
-    });
+    thread = std::thread([fd, &data] { vela::test::io::write_all_and_close(fd, data); });
   }
   void join() { thread.join(); }
 };

@@ -275,16 +275,7 @@ namespace vela::std::io::stdio {
 
 template <class W>
 Result<u64> StdinLock::copy_to(W& writer) {
-  Slice<u8> buffered = guard_->buffer();
-  u64 drained = buffered.len();
-  if (drained != 0) {
-    Result<Unit> wrote = writer.write_all(buffered);
-    VELA_IO_TRY(wrote);
-    guard_->discard_buffer();
-  }
-  Result<u64> rest = io::copy(guard_->get_mut(), writer);
-  VELA_IO_TRY(rest);
-  return Ok(drained + *rest);
+  return guard_->copy_to(writer);
 }
 
 template <class R>
