@@ -18,18 +18,14 @@ inline bool is_sep_byte(u8 b) {
 // A component of the body: empty and "." mean nothing there.
 inline Option<Component> parse_single_component(const u8* p, usize n) {
   if (n == 0) return None;
-  if (n == 1 && p[0] == '.') return None;
-  if (n == 2 && p[0] == '.' && p[1] == '.') return Component::parent_dir();
+  if (p[0] == '.') {
+    if (n == 1) return None;
+    if (n == 2 && p[1] == '.') return Component::parent_dir();
+  }
   return Component::normal(ffi::OsStr::from_encoded_bytes_unchecked(Slice<u8>(p, n)));
 }
 
 }  // namespace
-
-bool Components::include_cur_dir() const {
-  if (has_physical_root_) return false;
-  if (len_ == 1) return path_[0] == '.';
-  return len_ >= 2 && path_[0] == '.' && is_sep_byte(path_[1]);
-}
 
 usize Components::len_before_body() const {
   // Once the front end has moved into the body it has taken the root and the leading "."
@@ -39,9 +35,8 @@ usize Components::len_before_body() const {
 }
 
 Components::Step Components::parse_next_component() const {
-  const void* sep = len_ == 0 ? nullptr : ::std::memchr(path_, '/', len_);
-  usize comp_len = sep == nullptr ? len_ : static_cast<usize>(static_cast<const u8*>(sep) - path_);
-  usize extra = sep == nullptr ? 0 : 1;
+  const usize comp_len = find_sep(path_, len_);
+  const usize extra = comp_len < len_ ? 1 : 0;
   return Step{comp_len + extra, parse_single_component(path_, comp_len)};
 }
 
@@ -55,42 +50,6 @@ Components::Step Components::parse_next_component_back() const {
   const usize comp_len = body_len - i;
   const usize extra = i > 0 ? 1 : 0;
   return Step{comp_len + extra, parse_single_component(body + i, comp_len)};
-}
-
-Option<Component> Components::next() {
-  while (!finished()) {
-    switch (front_) {
-      case State::Prefix:
-        front_ = State::StartDir;
-        break;
-      case State::StartDir:
-        front_ = State::Body;
-        if (has_physical_root_) {
-          ++path_;
-          --len_;
-          return Component::root_dir();
-        }
-        if (include_cur_dir()) {
-          ++path_;
-          --len_;
-          return Component::cur_dir();
-        }
-        break;
-      case State::Body:
-        if (len_ != 0) {
-          Step s = parse_next_component();
-          path_ += s.size;
-          len_ -= s.size;
-          if (s.component.is_some()) return s.component;
-        } else {
-          front_ = State::Done;
-        }
-        break;
-      case State::Done:
-        return None;
-    }
-  }
-  return None;
 }
 
 Option<Component> Components::next_back() {

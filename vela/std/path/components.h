@@ -13,6 +13,8 @@
 #pragma once
 
 #include <compare>
+#include <cstring>
+#include <new>
 
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/traits.h"
@@ -69,8 +71,50 @@ class Components {
         front_(State::Prefix),
         back_(State::Body) {}
 
-  // The next component from the front, or from the back.
-  Option<Component> next();
+  // The next component from the front, or from the back. The front is what iteration uses,
+  // so it is inline: a returned component then stays in registers.
+  Option<Component> next() {
+    while (!finished()) {
+      switch (front_) {
+        case State::Prefix:  // no prefixes on this platform
+          front_ = State::StartDir;
+          break;
+        case State::StartDir:
+          front_ = State::Body;
+          if (has_physical_root_) {
+            ++path_;
+            --len_;
+            return Component::root_dir();
+          }
+          if (include_cur_dir()) {
+            ++path_;
+            --len_;
+            return Component::cur_dir();
+          }
+          break;
+        case State::Body:
+          while (len_ != 0) {
+            const u8* p = path_;
+            const usize n = find_sep(p, len_);
+            const usize taken = n < len_ ? n + 1 : n;
+            path_ += taken;
+            len_ -= taken;
+            // Empty pieces and "." mean nothing inside the body.
+            if (n == 0) continue;
+            if (p[0] == '.') {
+              if (n == 1) continue;
+              if (n == 2 && p[1] == '.') return Component::parent_dir();
+            }
+            return Component::normal(ffi::OsStr::from_encoded_bytes_unchecked(Slice<u8>(p, n)));
+          }
+          front_ = State::Done;
+          return None;
+        case State::Done:
+          return None;
+      }
+    }
+    return None;
+  }
   Option<Component> next_back();
 
   // The components not handed out yet, as a path: separators and "." components at the cut
@@ -97,10 +141,32 @@ class Components {
   Cursor end() const;
 
  private:
+  // The index of the first "/" in p[0..n), or n. Names are mostly short, so a call into the
+  // C library's memchr costs more than it saves: eight bytes are tested at a time with a
+  // word load, the tail byte by byte.
+  static usize find_sep(const u8* p, usize n) {
+    constexpr u64 ONES = 0x0101010101010101ull;
+    constexpr u64 HIGHS = 0x8080808080808080ull;
+    usize i = 0;
+    for (; i + 8 <= n; i += 8) {
+      u64 w;
+      ::std::memcpy(&w, p + i, 8);
+      w ^= ONES * '/';
+      // The lowest flagged byte is exact (a borrow only runs upwards from a zero byte).
+      const u64 zero = (w - ONES) & ~w & HIGHS;
+      if (zero != 0) return i + static_cast<usize>(__builtin_ctzll(zero)) / 8;
+    }
+    for (; i < n; ++i)
+      if (p[i] == '/') return i;
+    return n;
+  }
   bool finished() const { return front_ == State::Done || back_ == State::Done || front_ > back_; }
   // Whether the rest starts with a "." component that is reported: a relative path that is
   // exactly "." or starts with "./".
-  bool include_cur_dir() const;
+  bool include_cur_dir() const {
+    if (has_physical_root_ || len_ == 0 || path_[0] != '.') return false;
+    return len_ == 1 || path_[1] == '/';
+  }
   // The bytes at the start of the rest that belong to the root and the leading ".", as long
   // as the front end has not taken them.
   usize len_before_body() const;
@@ -125,10 +191,13 @@ class Components {
 class Components::Cursor {
  public:
   Cursor() = default;
-  explicit Cursor(const Components& c) : rest_(c) { current_ = rest_.next(); }
+  explicit Cursor(const Components& c) : rest_(c), current_(rest_.next()) {}
   const Component& operator*() const { return *current_; }
   Cursor& operator++() {
-    current_ = rest_.next();
+    // Built in place rather than assigned: next() then writes the component straight into
+    // the cursor, and reading it back needs no copy of a just-stored record.
+    current_.~Option();
+    ::new (&current_) Option<Component>(rest_.next());
     return *this;
   }
   friend bool operator==(const Cursor& a, const Cursor& b) {
