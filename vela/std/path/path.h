@@ -21,6 +21,7 @@
 #include "vela/core/option/option.h"
 #include "vela/core/result/result.h"
 #include "vela/std/ffi/os_str.h"
+#include "vela/std/io/error.h"
 #include "vela/std/path/components.h"
 #include "vela/str.h"
 #include "vela/types.h"
@@ -190,6 +191,11 @@ class PathBuf {
 inline PathBuf Path::to_path_buf() const {
   return PathBuf::from(*this);
 }
+
+// The path made absolute without touching the file system beyond reading the current
+// directory: a relative path is joined to it, "." and ".." are kept as they are (see
+// sys::path::unix::absolute).
+[[nodiscard]] io::Result<PathBuf> absolute(Path path);
 
 }  // namespace vela::std::path
 
