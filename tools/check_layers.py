@@ -77,9 +77,10 @@ FREESTANDING = {
     "initializer_list", "limits", "new", "source_location", "type_traits", "utility",
 }
 # Allowed in sources but not in headers, which every program that includes the library parses:
-# vela/core/mem/move.h stands for <utility>, the compiler's builtins for <cstring>, the four
-# ordering operators for <=> and its <compare>, the type traits for <concepts>.
-NOT_IN_HEADERS = {"utility", "compare", "concepts", "cstring"}
+# vela/core/mem/move.h stands for <utility>, the compiler's builtins for <cstring>, the type
+# traits for <concepts>. (<compare> is avoided too where a type can spell its order as the four
+# operators, but types that offer <=> by design, Path among them, include it.)
+NOT_IN_HEADERS = {"utility", "concepts", "cstring"}
 HEADER_MAY_INCLUDE_ANYWAY = {"vela/core/mem/move.h"}
 EXTRA_SYSTEM_HEADERS = {
     "core": {"emmintrin.h", "immintrin.h", "nmmintrin.h", "smmintrin.h", "tmmintrin.h"},
