@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Generates the constant tables of float formatting and float parsing.
 
-Writes four C++ sources, committed beside the code that reads them:
+Writes five C++ sources, committed beside the code that reads them:
 
   vela/core/num/flt2dec/strategy/cached_pow10.cpp
       CACHED_POW10: 81 normalized 64-bit approximations f * 2^e of 10^k for
       k = -308, -300, ..., 332, the scaling table of the Grisu digit generator.
+  vela/core/num/flt2dec/strategy/scaled_pow10.cpp
+      SCALED_POW10: 10^-k as a 128-bit significand rounded up, for
+      k = -324 ... 292, the scaling table of the shortest-digit generator.
   vela/core/num/bignum_pow10.cpp
       The odd parts 5^16, 5^32, 5^64, 5^128 and 5^256 as 32-bit limb arrays,
       least significant limb first, used to multiply big integers by 10^n.
@@ -56,6 +59,83 @@ def gen_cached_pow10():
     for k, f, e in entries:
         out.append(f"    {{0x{f:016x}, {e}, {k}}},\n")
     out.append("};\n\n}  // namespace vela::core::num::flt2dec::strategy::grisu\n")
+    return "".join(out)
+
+
+# ---------------------------------------------------------------- SCALED_POW10
+
+SCALED_K_MIN, SCALED_K_MAX = -324, 292
+
+
+def floor_log2(num, den):
+    """floor(log2(num / den)) for positive integers."""
+    n = num.bit_length() - den.bit_length()
+    if (num << max(0, -n)) < (den << max(0, n)):
+        n -= 1
+    return n
+
+
+def floor_log10(num, den):
+    """floor(log10(num / den)) for positive integers."""
+    k = len(str(num // den)) - 1 if num >= den else -1
+    if num < den:
+        while num * 10 ** (-k) < den:
+            k -= 1
+    return k
+
+
+def scaled_pow10_entry(k):
+    # 10^-k = num / den; g = ceil(10^-k / 2^r) with r = floor(log2(10^-k)) - 127.
+    num, den = (10 ** (-k), 1) if k <= 0 else (1, 10**k)
+    r = floor_log2(num, den) - 127
+    if r >= 0:
+        den <<= r
+    else:
+        num <<= -r
+    g = -(-num // den)
+    exact = num % den == 0
+    assert 1 << 127 <= g < 1 << 128, k
+    # The 64-bit form, the high word rounded up, must not overflow.
+    assert g >> 64 != (1 << 64) - 1, k
+    return g, r, exact
+
+
+def check_scaled_pow10_formulas():
+    """The shift-and-multiply logarithms of the generator against exact ones, over every
+    exponent the digit generator meets, and the range of its shift h."""
+    for e in range(-1100, 1101):
+        exact = floor_log10(2**e, 1) if e >= 0 else floor_log10(1, 2**-e)
+        assert (e * 315653) >> 20 == exact, e
+        num, den = (3 << e, 4) if e >= 0 else (3, 4 << -e)
+        assert (e * 315653 - 131237) >> 20 == floor_log10(num, den), e
+    for k in range(SCALED_K_MIN, SCALED_K_MAX + 1):
+        num, den = (10 ** (-k), 1) if k <= 0 else (1, 10**k)
+        assert (-k * 1741647) >> 19 == floor_log2(num, den), k
+    # Binary exponents e2 of the value cb * 2^e2 (cb = 4c, or 4c with the narrower lower gap
+    # of a power of two), for every format up to 64 bits.
+    for e2 in range(-1076, 970):
+        for irregular in (False, True):
+            q = e2 + 2
+            k = ((q * 315653 - 131237) >> 20) if irregular else ((q * 315653) >> 20)
+            assert SCALED_K_MIN <= k <= SCALED_K_MAX, e2
+            h = e2 + 3 + ((-k * 1741647) >> 19)
+            assert 1 <= h <= 4, (e2, irregular, h)
+
+
+def gen_scaled_pow10():
+    check_scaled_pow10_formulas()
+    out = [HEADER, '#include "vela/core/num/flt2dec/strategy/schubfach.h"\n\n']
+    out.append("namespace vela::core::num::flt2dec::strategy::schubfach {\n\n")
+    out.append("const u64 SCALED_POW10[SCALED_POW10_LEN][2] = {\n")
+    exact_ks = []
+    for k in range(SCALED_K_MIN, SCALED_K_MAX + 1):
+        g, r, exact = scaled_pow10_entry(k)
+        if exact:
+            exact_ks.append(k)
+        out.append(f"    {{0x{g >> 64:016x}, 0x{g & 0xFFFFFFFFFFFFFFFF:016x}}},  // 10^{-k}\n")
+    out.append("};\n\n}  // namespace vela::core::num::flt2dec::strategy::schubfach\n")
+    # The header's EXACT_K_MIN .. 0 must be exactly the entries without rounding.
+    assert exact_ks == list(range(-55, 1)), exact_ks
     return "".join(out)
 
 
@@ -167,6 +247,7 @@ def main():
         os.path.dirname(os.path.abspath(__file__)), "..", "..")
     files = {
         "vela/core/num/flt2dec/strategy/cached_pow10.cpp": gen_cached_pow10(),
+        "vela/core/num/flt2dec/strategy/scaled_pow10.cpp": gen_scaled_pow10(),
         "vela/core/num/bignum_pow10.cpp": gen_bignum_pow10(),
         "vela/core/num/dec2flt/table.cpp": gen_power_of_five(),
         "vela/core/num/dec2flt/decimal_seq_tables.cpp": gen_decimal_shift(),

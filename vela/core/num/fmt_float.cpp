@@ -55,6 +55,11 @@ core::fmt::Result write_formatted(const num::fmt::Formatted& x, core::fmt::Forma
 }
 
 core::fmt::Result shortest_fixed(const DecodeResult& v, usize min_frac, core::fmt::Formatter& f) {
+  if (f.options().width == 0 && v.full.kind == flt2dec::decoder::FullDecodedKind::Finite) {
+    char out[flt2dec::internal::SHORTEST_TEXT_CAP];
+    usize n = flt2dec::internal::shortest_fixed_text(v, sign_of(f), min_frac, out);
+    return f.write_str(Str(out, n));
+  }
   u8 buf[flt2dec::MAX_SIG_DIGITS];
   PartsBuf<4> parts;
   num::fmt::Formatted x =
@@ -63,6 +68,12 @@ core::fmt::Result shortest_fixed(const DecodeResult& v, usize min_frac, core::fm
 }
 
 core::fmt::Result exact_fixed(const DecodeResult& v, usize precision, core::fmt::Formatter& f) {
+  if (f.options().width == 0) {
+    char out[flt2dec::internal::EXACT_FIXED_TEXT_CAP];
+    usize n;
+    if (flt2dec::internal::exact_fixed_text(v, sign_of(f), precision, out, n))
+      return f.write_str(Str(out, n));
+  }
   u8 buf[flt2dec::MAX_EXACT_DIGITS];
   PartsBuf<4> parts;
   num::fmt::Formatted x = flt2dec::internal::exact_fixed_str(v, sign_of(f), precision,
@@ -71,6 +82,11 @@ core::fmt::Result exact_fixed(const DecodeResult& v, usize precision, core::fmt:
 }
 
 core::fmt::Result shortest_exp(const DecodeResult& v, bool upper, core::fmt::Formatter& f) {
+  if (f.options().width == 0 && v.full.kind == flt2dec::decoder::FullDecodedKind::Finite) {
+    char out[32];
+    usize n = flt2dec::internal::shortest_exp_text(v, sign_of(f), upper, out);
+    return f.write_str(Str(out, n));
+  }
   u8 buf[flt2dec::MAX_SIG_DIGITS];
   PartsBuf<6> parts;
   num::fmt::Formatted x =

@@ -2,16 +2,19 @@
 // of a decoded float.
 #include "vela/core/num/flt2dec/flt2dec.h"
 
+#include <cstring>
 #include <new>
 
 #include "vela/core/num/flt2dec/assert.h"
 #include "vela/core/num/flt2dec/internal.h"
+#include "vela/core/num/fmt_int.h"
 
 namespace vela::core::num::flt2dec {
 
 namespace {
 
 using decoder::FullDecodedKind;
+using internal::Decimal;
 
 // Constructs a part in the uninitialized parts storage.
 inline void put(Part* parts, usize i, Part value) {
@@ -104,6 +107,126 @@ inline Slice<Part> exp_str(const u8* buf, usize n, i16 exp, usize min_ndigits, b
     put(parts, i++, Part::num(static_cast<u16>(x)));
   }
   return Slice<Part>(parts, i);
+}
+
+inline void put_pair(char* p, u32 k) {
+  ::std::memcpy(p, core::fmt::DEC_DIGITS_LUT + 2 * k, 2);
+}
+
+// Exactly 8 digits of v (< 10^8) at p[0..8).
+inline void put_8(char* p, u32 v) {
+  u32 a = v / 10000, b = v - a * 10000;
+  u32 a1 = (a * 5243) >> 19, b1 = (b * 5243) >> 19;  // x / 100 for x < 10000
+  put_pair(p, a1);
+  put_pair(p + 2, a - a1 * 100);
+  put_pair(p + 4, b1);
+  put_pair(p + 6, b - b1 * 100);
+}
+
+// The digits of v (< 10^8) ending just before `end`.
+inline void put_upto_8(char* end, u32 v) {
+  while (v >= 100) {
+    u32 q = v / 100;
+    end -= 2;
+    put_pair(end, v - q * 100);
+    v = q;
+  }
+  if (v >= 10) {
+    put_pair(end - 2, v);
+  } else {
+    end[-1] = static_cast<char>('0' + v);
+  }
+}
+
+// The digits of v (0 < v < 10^17) ending just before `end`.
+inline void put_decimal(char* end, u64 v) {
+  if (v >= 100000000) {
+    u64 hi = v / 100000000;
+    put_8(end - 8, static_cast<u32>(v - hi * 100000000));
+    end -= 8;
+    if (hi >= 100000000) {
+      u32 top = static_cast<u32>(hi / 100000000);
+      put_8(end - 8, static_cast<u32>(hi - u64{top} * 100000000));
+      end[-9] = static_cast<char>('0' + top);
+      return;
+    }
+    v = hi;
+  }
+  put_upto_8(end, static_cast<u32>(v));
+}
+
+// The number of decimal digits of v (0 < v < 10^17).
+inline usize decimal_length(u64 v) {
+  static constexpr u64 POW10[18] = {1,
+                                    10,
+                                    100,
+                                    1000,
+                                    10000,
+                                    100000,
+                                    1000000,
+                                    10000000,
+                                    100000000,
+                                    1000000000,
+                                    10000000000,
+                                    100000000000,
+                                    1000000000000,
+                                    10000000000000,
+                                    100000000000000,
+                                    1000000000000000,
+                                    10000000000000000,
+                                    100000000000000000};
+  // floor(bits * log10 2) is the digit count or one less.
+  unsigned bits = 64 - static_cast<unsigned>(__builtin_clzll(v));
+  unsigned guess = (bits * 1233) >> 12;
+  return guess + (v >= POW10[guess]);
+}
+
+// The shortest decimal of a finite value: the generator's, or the reference digits read back
+// into a significand when it cannot decide.
+inline Decimal shortest(const Decoded& d) {
+  Decimal r;
+  if (__builtin_expect(internal::shortest_decimal(d, r), 1)) return r;
+  u8 digits[MAX_SIG_DIGITS];
+  Digits ref = internal::reference_shortest_digits(d, MutSlice<u8>(digits));
+  u64 v = 0;
+  for (usize i = 0; i < ref.len; i++) v = v * 10 + (digits[i] - '0');
+  return Decimal{v, ref.exp - static_cast<int>(ref.len)};
+}
+
+inline char* put_zeros(char* p, usize n) {
+  ::std::memset(p, '0', n);
+  return p + n;
+}
+
+// The decimal form of an exponent, as a Num part writes it (the exponents of floats have at
+// most three digits; longer ones take the general path).
+inline char* put_exponent(char* p, u32 x) {
+  if (x < 10) {
+    *p = static_cast<char>('0' + x);
+    return p + 1;
+  }
+  if (x < 100) {
+    put_pair(p, x);
+    return p + 2;
+  }
+  if (x < 1000) {
+    u32 hi = (x * 5243) >> 19;
+    *p = static_cast<char>('0' + hi);
+    put_pair(p + 1, x - hi * 100);
+    return p + 3;
+  }
+  usize n = decimal_length(x);
+  put_decimal(p + n, x);
+  return p + n;
+}
+
+inline char* put_sign(char* p, Sign sign, bool negative) {
+  if (negative) {
+    *p++ = '-';
+  } else if (sign == Sign::MinusPlus) {
+    *p++ = '+';
+  }
+  return p;
 }
 
 inline void check_digits(Slice<u8> buf) {
@@ -248,6 +371,152 @@ Formatted internal::exact_fixed_str(const DecodeResult& v, Sign sign, usize frac
     return Formatted{s, zero_fixed(frac_digits, p)};
   }
   return Formatted{s, dec_str(buf.data(), r.len, r.exp, frac_digits, p)};
+}
+
+Digits internal::decimal_to_digits(const Decimal& d, u8* buf) {
+  usize n = decimal_length(d.significand);
+  put_decimal(reinterpret_cast<char*>(buf) + n, d.significand);
+  return Digits{n, static_cast<i16>(static_cast<int>(n) + d.exp10)};
+}
+
+usize internal::shortest_fixed_text(const DecodeResult& v, Sign sign, usize frac_digits,
+                                    char* out) {
+  Decimal d = shortest(v.full.finite);
+  const usize n = decimal_length(d.significand);
+  const int exp = static_cast<int>(n) + d.exp10;  // 0.ddd * 10^exp
+  char* p = put_sign(out, sign, v.negative);
+  if (exp <= 0) {
+    // 0.000ddd
+    usize minus_exp = static_cast<usize>(-exp);
+    *p++ = '0';
+    *p++ = '.';
+    p = put_zeros(p, minus_exp);
+    p += n;
+    put_decimal(p, d.significand);
+    if (frac_digits > n && frac_digits - n > minus_exp)
+      p = put_zeros(p, frac_digits - n - minus_exp);
+  } else if (static_cast<usize>(exp) < n) {
+    // ddd.ddd: the digits after the point first, then those before it.
+    usize e = static_cast<usize>(exp);
+    p += n + 1;
+    put_decimal(p, d.significand);
+    ::std::memmove(p - n - 1, p - n, e);
+    p[-static_cast<isize>(n - e) - 1] = '.';
+    if (frac_digits > n - e) p = put_zeros(p, frac_digits - (n - e));
+  } else {
+    // ddd000, with a zero fraction when one is wanted
+    p += n;
+    put_decimal(p, d.significand);
+    p = put_zeros(p, static_cast<usize>(exp) - n);
+    if (frac_digits > 0) {
+      *p++ = '.';
+      p = put_zeros(p, frac_digits);
+    }
+  }
+  return static_cast<usize>(p - out);
+}
+
+usize internal::shortest_exp_text(const DecodeResult& v, Sign sign, bool upper, char* out) {
+  Decimal d = shortest(v.full.finite);
+  const usize n = decimal_length(d.significand);
+  char* p = put_sign(out, sign, v.negative);
+  // The digits go one place to the right; the first then moves left over the point.
+  put_decimal(p + 1 + n, d.significand);
+  p[0] = p[1];
+  if (n > 1) {
+    p[1] = '.';
+    p += n + 1;
+  } else {
+    p += 1;
+  }
+  // 0.1234 x 10^exp = 1.234 x 10^(exp-1)
+  int x = static_cast<int>(n) + d.exp10 - 1;
+  *p++ = upper ? 'E' : 'e';
+  if (x < 0) {
+    *p++ = '-';
+    x = -x;
+  }
+  return static_cast<usize>(put_exponent(p, static_cast<u32>(x)) - out);
+}
+
+bool internal::exact_fixed_text(const DecodeResult& v, Sign sign, usize frac_digits, char* out,
+                                usize& len) {
+  constexpr usize MAX_FRAC = 19;  // 10^19 < 2^64
+  if (v.full.kind != FullDecodedKind::Finite || frac_digits > MAX_FRAC) return false;
+  static constexpr u64 POW10[MAX_FRAC + 1] = {1,
+                                              10,
+                                              100,
+                                              1000,
+                                              10000,
+                                              100000,
+                                              1000000,
+                                              10000000,
+                                              100000000,
+                                              1000000000,
+                                              10000000000,
+                                              100000000000,
+                                              1000000000000,
+                                              10000000000000,
+                                              100000000000000,
+                                              1000000000000000,
+                                              10000000000000000,
+                                              100000000000000000,
+                                              1000000000000000000,
+                                              10000000000000000000u};
+  // The value is mant * 2^exp (mant below 2^56), so mant * 10^p fits 120 bits, and the
+  // division by 2^-exp with round half to even is exact.
+  const Decoded& d = v.full.finite;
+  const u128 scaled = static_cast<u128>(d.mant) * POW10[frac_digits];
+  u64 n;
+  if (d.exp >= 0) {
+    if (d.exp > 8 || (scaled << d.exp) >> 64 != 0) return false;
+    n = static_cast<u64>(scaled << d.exp);
+  } else {
+    unsigned shift = static_cast<unsigned>(-d.exp);
+    if (shift >= 121) {
+      n = 0;  // below 2^120 / 2^121: less than half a unit
+    } else {
+      u128 q = scaled >> shift;
+      if (q >> 64 != 0) return false;
+      u128 rest = scaled - (q << shift);
+      u128 half = static_cast<u128>(1) << (shift - 1);
+      n = static_cast<u64>(q);
+      if (rest > half || (rest == half && (n & 1) != 0)) n += 1;
+      if (n == 0 && q != 0) return false;  // wrapped past 2^64
+    }
+  }
+
+  char* p = put_sign(out, sign, v.negative);
+  if (n == 0) {
+    *p++ = '0';
+    if (frac_digits > 0) {
+      *p++ = '.';
+      p = put_zeros(p, frac_digits);
+    }
+  } else {
+    core::fmt::NumBuffer num;
+    Str text = core::fmt::format_into(n, num);
+    const char* digits = text.data();
+    const usize nd = text.len();
+    if (nd <= frac_digits) {
+      *p++ = '0';
+      *p++ = '.';
+      p = put_zeros(p, frac_digits - nd);
+      ::std::memcpy(p, digits, nd);
+      p += nd;
+    } else {
+      usize int_digits = nd - frac_digits;
+      ::std::memcpy(p, digits, int_digits);
+      p += int_digits;
+      if (frac_digits > 0) {
+        *p++ = '.';
+        ::std::memcpy(p, digits + int_digits, frac_digits);
+        p += frac_digits;
+      }
+    }
+  }
+  len = static_cast<usize>(p - out);
+  return true;
 }
 
 Formatted to_shortest_str(const DecodeResult& v, Sign sign, usize frac_digits, MutSlice<u8> buf,

@@ -298,7 +298,7 @@ Option<Digits> format_exact_opt(const Decoded& d, MutSlice<u8> buf, i16 limit) {
 }
 
 Digits format_shortest(const Decoded& d, MutSlice<u8> buf) {
-  return internal::shortest_digits(d, buf);
+  return internal::reference_shortest_digits(d, buf);
 }
 
 Digits format_exact(const Decoded& d, MutSlice<u8> buf, i16 limit) {
@@ -309,7 +309,7 @@ Digits format_exact(const Decoded& d, MutSlice<u8> buf, i16 limit) {
 
 namespace vela::core::num::flt2dec::internal {
 
-Digits shortest_digits(const Decoded& d, MutSlice<u8> buf) {
+Digits reference_shortest_digits(const Decoded& d, MutSlice<u8> buf) {
   Option<Digits> r = strategy::grisu::shortest_opt(d, buf);
   if (__builtin_expect(r.is_some(), 1)) return *r;
   return strategy::dragon::format_shortest(d, buf);
