@@ -1,5 +1,7 @@
 #include "vela/alloc/fmt/format.h"
 
+#include <cstring>
+
 #include "vela/alloc/fmt/string_write.h"
 #include "vela/core/fmt/impls.h"
 #include "vela/core/panicking/unwrap_failed.h"
@@ -15,25 +17,107 @@ namespace {
       core::fmt::DynDebug(error));
 }
 
+// The expected length of a text: the literal pieces and a few characters for each argument
+// (the pieces alone should that overflow).
+usize length_estimate(const core::fmt::Arguments& args) {
+  constexpr usize PER_ARGUMENT = 8;
+  usize len = 0;
+  for (Str p : args.pieces()) len += p.len();
+  usize with_args;
+  if (__builtin_mul_overflow(args.args().len(), PER_ARGUMENT, &with_args) ||
+      __builtin_add_overflow(len, with_args, &with_args)) {
+    return len;
+  }
+  return with_args;
+}
+
+// Renders into a stack buffer first, so that a text of ordinary length costs one allocation of
+// exactly its size. A text that outgrows the buffer moves into a String reserved for the
+// larger of what is written so far and the estimate, and grows from there by the String's
+// rule.
+class StackFirstWriter final : public core::fmt::Write {
+ public:
+  static constexpr usize STACK = 384;
+
+  explicit StackFirstWriter(const core::fmt::Arguments& args) : args_(&args) {}
+
+  core::fmt::Result write_str(Str s) override {
+    usize n = s.len();
+    if (__builtin_expect(!spilled_ && n <= STACK - len_, 1)) {
+      copy(buf_ + len_, s.data(), n);
+      len_ += n;
+      return core::fmt::ok();
+    }
+    append_heap(s);
+    return core::fmt::ok();
+  }
+
+  core::fmt::Result write_char(char32_t c) override {
+    char tmp[4];
+    usize n = core::char_::encode_utf8(c, tmp);
+    return write_str(Str(tmp, n));
+  }
+
+  // The text written, as a String of exactly its length when it stayed on the stack.
+  string::String finish() && {
+    if (spilled_) return static_cast<string::String&&>(heap_);
+    string::String out = string::String::with_capacity(len_);
+    vec::Vec<u8>& v = out.as_mut_vec();
+    ::std::memcpy(v.data(), buf_, len_);
+    v.set_len(len_);
+    return out;
+  }
+
+ private:
+  // Short copies in a few fixed-size moves instead of a call.
+  static void copy(char* dst, const char* src, usize n) {
+    if (n > 16) {
+      ::std::memcpy(dst, src, n);
+    } else if (n >= 8) {
+      ::std::memcpy(dst, src, 8);
+      ::std::memcpy(dst + n - 8, src + n - 8, 8);
+    } else if (n >= 4) {
+      ::std::memcpy(dst, src, 4);
+      ::std::memcpy(dst + n - 4, src + n - 4, 4);
+    } else {
+      for (usize i = 0; i < n; ++i) dst[i] = src[i];
+    }
+  }
+
+  __attribute__((noinline)) void append_heap(Str s) {
+    if (!spilled_) {
+      usize want = len_ + s.len();
+      usize estimate = length_estimate(*args_);
+      heap_.reserve_exact(estimate > want ? estimate : want);
+      heap_.push_str(Str(buf_, len_));
+      spilled_ = true;
+    }
+    heap_.push_str(s);
+  }
+
+  const core::fmt::Arguments* args_;
+  usize len_ = 0;
+  bool spilled_ = false;
+  string::String heap_;
+  char buf_[STACK];
+};
+
 // The body of format_inner, kept internal so that `format` reaches it without a call through
 // the exported (and so interposable) entry point.
 inline string::String render(const core::fmt::Arguments& args) {
-  // Reserving in place rather than through with_capacity saves moving the new string.
-  string::String out;
-  string::StringWriter sink(out);
+  StackFirstWriter sink(args);
   auto pieces = args.pieces();
   auto argv = args.args();
   if (argv.len() == 1 && pieces.len() == 1 && pieces[0].is_empty() &&
       args.placeholders().is_none()) {
-    // A lone placeholder with the default options, such as "{}": no literal text to write and
-    // no size estimate to reserve, so the argument formats straight into the string.
+    // A lone placeholder with the default options, such as "{}": no literal text to write, so
+    // the argument formats straight into the buffer.
     core::fmt::Formatter f(sink);
     if (argv[0].fmt(f).is_err()) broken_formatting_function();
-    return out;
+  } else if (core::fmt::write(sink, args).is_err()) {
+    broken_formatting_function();
   }
-  if (usize hint = args.capacity_hint()) out.reserve_exact(hint);
-  if (core::fmt::write(sink, args).is_err()) broken_formatting_function();
-  return out;
+  return static_cast<StackFirstWriter&&>(sink).finish();
 }
 
 }  // namespace

@@ -101,7 +101,11 @@ class RawVec {
   }
   RawVec(const RawVec&) = delete;
   RawVec& operator=(const RawVec&) = delete;
-  ~RawVec() { inner_.deallocate(kAlign, kSize); }
+  // The capacity test is inline too, so that dropping a moved-from or never-grown buffer costs
+  // no call.
+  ~RawVec() {
+    if (kSize != 0 && inner_.capacity(kSize) != 0) inner_.deallocate(kAlign, kSize);
+  }
 
   T* ptr() const { return reinterpret_cast<T*>(inner_.ptr()); }
   usize capacity() const { return inner_.capacity(kSize); }

@@ -14,8 +14,8 @@
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/fmt/write.h"
 #include "vela/core/option/option.h"
-#include "vela/slice.h"
 #include "vela/core/str/str.h"
+#include "vela/slice.h"
 #include "vela/types.h"
 
 namespace vela::core::fmt {
@@ -58,6 +58,8 @@ class Argument {
 
   Result fmt(Formatter& f) const { return fmt_(value_, f); }
   constexpr bool is_count() const { return value_ == nullptr; }
+  // The formatting function of a value entry (not of a count entry).
+  FormatFn function() const { return fmt_; }
   // The count of a count entry; the caller knows the entry is one.
   constexpr u16 count() const { return static_cast<u16>(count_); }
 
