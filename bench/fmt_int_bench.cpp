@@ -1,12 +1,15 @@
 // Integer formatting beside its peers: {fmt} (format_int, format_to, format) and
-// std::to_chars.
+// std::to_chars, and a formatted line of four arguments beside fmt::format.
 //
 // Each job is named "<job>/<implementation>"; every iteration converts one value of a fixed
 // pseudo-random set whose digit counts are spread evenly, so the times are per conversion.
+// Before the benchmarks run, every job's sides are checked to produce the same text.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -89,9 +92,19 @@ void display_buffer_format_to(benchmark::State& state) {
   }
 }
 
-// Lower-case hexadecimal into a buffer: through a formatter for the library.
+// Lower-case hexadecimal into a buffer: the raw digit writer, and through a formatter.
 template <class T>
 void hex_buffer_vela(benchmark::State& state) {
+  const auto& v = values<T>();
+  size_t i = 0;
+  for (auto _ : state) {
+    vela::core::fmt::RadixBuffer buf;
+    vela::Str s = vela::core::fmt::format_lower_hex_into(v[i++ & (N - 1)], buf);
+    benchmark::DoNotOptimize(s);
+  }
+}
+template <class T>
+void hex_buffer_vela_formatter(benchmark::State& state) {
   const auto& v = values<T>();
   size_t i = 0;
   BufferSink sink;
@@ -167,6 +180,89 @@ void hex_string_fmt(benchmark::State& state) {
   }
 }
 
+// A line of four arguments: an integer, a text right-aligned in 8 columns, a float with 3
+// fraction digits and an integer in hexadecimal ({fmt} spells the fixed precision ".3f").
+struct LineArgs {
+  int64_t n;
+  const char* name;
+  double x;
+  uint32_t h;
+};
+const std::vector<LineArgs>& line_args() {
+  static const std::vector<LineArgs> v = [] {
+    static const char* const names[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta"};
+    std::mt19937_64 rng(77);
+    std::vector<LineArgs> out;
+    for (size_t i = 0; i < N; i++) {
+      out.push_back({values<int64_t>()[i] / 1000000, names[rng() % 6],
+                     static_cast<double>(static_cast<int64_t>(rng() % 2000001) - 1000000) / 128,
+                     values<uint32_t>()[i]});
+    }
+    return out;
+  }();
+  return v;
+}
+void line_string_vela(benchmark::State& state) {
+  const auto& v = line_args();
+  size_t i = 0;
+  for (auto _ : state) {
+    const LineArgs& a = v[i++ & (N - 1)];
+    vela::String s = vela::format("{} {:>8} {:.3} {:x}", a.n, vela::Str(a.name), a.x, a.h);
+    benchmark::DoNotOptimize(s.data());
+  }
+}
+void line_string_fmt_format(benchmark::State& state) {
+  const auto& v = line_args();
+  size_t i = 0;
+  for (auto _ : state) {
+    const LineArgs& a = v[i++ & (N - 1)];
+    std::string s = fmt::format("{} {:>8} {:.3f} {:x}", a.n, a.name, a.x, a.h);
+    benchmark::DoNotOptimize(s.data());
+  }
+}
+
+std::string text(vela::Str s) {
+  return std::string(s.data(), s.len());
+}
+
+// Every side of every job gives the same text for every value of its set.
+template <class T>
+void check_same_texts() {
+  using U = std::make_unsigned_t<T>;
+  for (T x : values<T>()) {
+    vela::core::fmt::NumBuffer nb;
+    std::string dec = text(vela::core::fmt::format_into(x, nb));
+    char buf[48];
+    auto r = std::to_chars(buf, buf + sizeof(buf), x);
+    vela::core::fmt::RadixBuffer rb;
+    std::string hex = text(vela::core::fmt::format_lower_hex_into(x, rb));
+    auto h = std::to_chars(buf + 0, buf + sizeof(buf), static_cast<U>(x), 16);
+    std::string peer_hex(buf, h.ptr);
+    r = std::to_chars(buf, buf + sizeof(buf), x);
+    bool same = dec == std::string(buf, r.ptr) && hex == peer_hex &&
+                text(vela::format("{}", x)) == fmt::format("{}", x) &&
+                text(vela::format("{:x}", x)) == fmt::format("{:x}", static_cast<U>(x));
+    if constexpr (sizeof(T) <= 8) same = same && dec == fmt::format_int(x).str();
+    if (!same) {
+      std::fprintf(stderr, "texts differ for %s\n", dec.c_str());
+      std::abort();
+    }
+  }
+}
+void check_all_same_texts() {
+  check_same_texts<uint32_t>();
+  check_same_texts<uint64_t>();
+  check_same_texts<int64_t>();
+  check_same_texts<unsigned __int128>();
+  for (const LineArgs& a : line_args()) {
+    if (text(vela::format("{} {:>8} {:.3} {:x}", a.n, vela::Str(a.name), a.x, a.h)) !=
+        fmt::format("{} {:>8} {:.3f} {:x}", a.n, a.name, a.x, a.h)) {
+      std::fprintf(stderr, "line texts differ\n");
+      std::abort();
+    }
+  }
+}
+
 using u128 = unsigned __int128;
 
 // {fmt} has no format_int for 128-bit values; format_to stands in for it there.
@@ -184,15 +280,19 @@ BENCHMARK(display_buffer_format_to<u128>)->Name("u128_display_buffer/fmt_format_
 BENCHMARK(display_buffer_to_chars<u128>)->Name("u128_display_buffer/to_chars");
 
 BENCHMARK(hex_buffer_vela<uint32_t>)->Name("u32_hex_buffer/vela");
+BENCHMARK(hex_buffer_vela_formatter<uint32_t>)->Name("u32_hex_buffer/vela_formatter");
 BENCHMARK(hex_buffer_format_to<uint32_t>)->Name("u32_hex_buffer/fmt_format_to");
 BENCHMARK(hex_buffer_to_chars<uint32_t>)->Name("u32_hex_buffer/to_chars");
 BENCHMARK(hex_buffer_vela<uint64_t>)->Name("u64_hex_buffer/vela");
+BENCHMARK(hex_buffer_vela_formatter<uint64_t>)->Name("u64_hex_buffer/vela_formatter");
 BENCHMARK(hex_buffer_format_to<uint64_t>)->Name("u64_hex_buffer/fmt_format_to");
 BENCHMARK(hex_buffer_to_chars<uint64_t>)->Name("u64_hex_buffer/to_chars");
 BENCHMARK(hex_buffer_vela<int64_t>)->Name("i64_hex_buffer/vela");
+BENCHMARK(hex_buffer_vela_formatter<int64_t>)->Name("i64_hex_buffer/vela_formatter");
 BENCHMARK(hex_buffer_format_to<int64_t>)->Name("i64_hex_buffer/fmt_format_to");
 BENCHMARK(hex_buffer_to_chars<int64_t>)->Name("i64_hex_buffer/to_chars");
 BENCHMARK(hex_buffer_vela<u128>)->Name("u128_hex_buffer/vela");
+BENCHMARK(hex_buffer_vela_formatter<u128>)->Name("u128_hex_buffer/vela_formatter");
 BENCHMARK(hex_buffer_format_to<u128>)->Name("u128_hex_buffer/fmt_format_to");
 BENCHMARK(hex_buffer_to_chars<u128>)->Name("u128_hex_buffer/to_chars");
 
@@ -205,6 +305,9 @@ BENCHMARK(display_string_fmt<int64_t>)->Name("i64_display_string/fmt_format");
 BENCHMARK(display_string_vela<u128>)->Name("u128_display_string/vela");
 BENCHMARK(display_string_fmt<u128>)->Name("u128_display_string/fmt_format");
 
+BENCHMARK(line_string_vela)->Name("line_string/vela");
+BENCHMARK(line_string_fmt_format)->Name("line_string/fmt_format");
+
 BENCHMARK(hex_string_vela<uint32_t>)->Name("u32_hex_string/vela");
 BENCHMARK(hex_string_fmt<uint32_t>)->Name("u32_hex_string/fmt_format");
 BENCHMARK(hex_string_vela<uint64_t>)->Name("u64_hex_string/vela");
@@ -216,4 +319,11 @@ BENCHMARK(hex_string_fmt<u128>)->Name("u128_hex_string/fmt_format");
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  check_all_same_texts();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -43,47 +43,8 @@ inline char* dec_digits(U n, char* end, bool whole = true) {
   return p;
 }
 
-// Decimal digits of a 32-bit value, two per step: a division of a 32-bit value by 100 is one
-// multiplication, cheaper than the split by 10000 and the split of its remainder.
-inline char* dec_pairs_u32(u32 n, char* end) {
-  char* p = end;
-  while (n >= 100) {
-    u32 q = n / 100;
-    p -= 2;
-    put_pair(p, n - q * 100);
-    n = q;
-  }
-  if (n >= 10) {
-    p -= 2;
-    put_pair(p, n);
-  } else {
-    *--p = static_cast<char>('0' + n);
-  }
-  return p;
-}
-
-// Exactly 8 digits of `r` (< 10^8) at dst[0..8], leading zeros kept.
-inline void dec_8(u32 r, char* dst) {
-  u32 a = r / 10000, b = r - a * 10000;
-  u32 a_hi = (a * 5243) >> 19, b_hi = (b * 5243) >> 19;  // x / 100 for x < 10000
-  put_pair(dst, a_hi);
-  put_pair(dst + 2, a - a_hi * 100);
-  put_pair(dst + 4, b_hi);
-  put_pair(dst + 6, b - b_hi * 100);
-}
-
-// Decimal digits of a 64-bit value. Values that fit 32 bits take the 32-bit path, whose
-// divisions by constants are cheaper; longer ones split off their low eight digits (twice for
-// values of 18 digits or more) so that the rest is again a 32-bit value.
-inline char* dec_u64(u64 n, char* end) {
-  if (n <= 0xFFFFFFFFu) return dec_pairs_u32(static_cast<u32>(n), end);
-  u64 hi = n / 100000000;
-  dec_8(static_cast<u32>(n - hi * 100000000), end - 8);
-  if (hi <= 0xFFFFFFFFu) return dec_pairs_u32(static_cast<u32>(hi), end - 8);
-  u64 top = hi / 100000000;  // at most 1844
-  dec_8(static_cast<u32>(hi - top * 100000000), end - 16);
-  return dec_pairs_u32(static_cast<u32>(top), end - 16);
-}
+using detail::dec_u32;
+using detail::dec_u64;
 
 // Exactly 16 digits of `r` (< 10^16) at dst[0..16], leading zeros kept.
 inline void dec_16(u64 r, char* dst) {
@@ -167,7 +128,7 @@ inline char* dec_any(U n, char* end) {
   } else if constexpr (sizeof(U) == 1) {
     return dec_digits<unsigned, true>(n, end);
   } else if constexpr (sizeof(U) == 4) {
-    return dec_pairs_u32(n, end);
+    return dec_u32(n, end);
   } else {
     return dec_digits<unsigned>(n, end);
   }
@@ -199,6 +160,13 @@ Result display_int(T v, Formatter& f) {
     return f.write_str(Str(start, static_cast<usize>(end - start)));
   }
   return f.pad_integral(nonneg, Str(), Str(start, static_cast<usize>(end - start)));
+}
+
+// Hexadecimal digits from the word-at-a-time writer.
+template <class T>
+Result hex_int(T v, Formatter& f, bool upper) {
+  RadixBuffer buf;
+  return f.pad_integral(true, "0x", detail::hex_into(v, buf, upper));
 }
 
 // Radix digits for radix 2^Bits from `digits`; zero prints "0".
@@ -343,32 +311,32 @@ const char DEC_DIGITS_LUT[200] = {
 };
 // clang-format on
 
-#define VELA_INT_TRAITS(T)                                                    \
-  Result Display<T>::fmt(const T& v, Formatter& f) {                          \
-    return display_int(v, f);                                                 \
-  }                                                                           \
-  Result Debug<T>::fmt(const T& v, Formatter& f) {                            \
-    if (f.flag_debug_lower_hex()) return radix_int<4>(v, f, LOWER_HEX, "0x"); \
-    if (f.flag_debug_upper_hex()) return radix_int<4>(v, f, UPPER_HEX, "0x"); \
-    return display_int(v, f);                                                 \
-  }                                                                           \
-  Result LowerHex<T>::fmt(const T& v, Formatter& f) {                         \
-    return radix_int<4>(v, f, LOWER_HEX, "0x");                               \
-  }                                                                           \
-  Result UpperHex<T>::fmt(const T& v, Formatter& f) {                         \
-    return radix_int<4>(v, f, UPPER_HEX, "0x");                               \
-  }                                                                           \
-  Result Octal<T>::fmt(const T& v, Formatter& f) {                            \
-    return radix_int<3>(v, f, LOWER_HEX, "0o");                               \
-  }                                                                           \
-  Result Binary<T>::fmt(const T& v, Formatter& f) {                           \
-    return radix_int<1>(v, f, LOWER_HEX, "0b");                               \
-  }                                                                           \
-  Result LowerExp<T>::fmt(const T& v, Formatter& f) {                         \
-    return exp_any(v, false, f);                                              \
-  }                                                                           \
-  Result UpperExp<T>::fmt(const T& v, Formatter& f) {                         \
-    return exp_any(v, true, f);                                               \
+#define VELA_INT_TRAITS(T)                                     \
+  Result Display<T>::fmt(const T& v, Formatter& f) {           \
+    return display_int(v, f);                                  \
+  }                                                            \
+  Result Debug<T>::fmt(const T& v, Formatter& f) {             \
+    if (f.flag_debug_lower_hex()) return hex_int(v, f, false); \
+    if (f.flag_debug_upper_hex()) return hex_int(v, f, true);  \
+    return display_int(v, f);                                  \
+  }                                                            \
+  Result LowerHex<T>::fmt(const T& v, Formatter& f) {          \
+    return hex_int(v, f, false);                               \
+  }                                                            \
+  Result UpperHex<T>::fmt(const T& v, Formatter& f) {          \
+    return hex_int(v, f, true);                                \
+  }                                                            \
+  Result Octal<T>::fmt(const T& v, Formatter& f) {             \
+    return radix_int<3>(v, f, LOWER_HEX, "0o");                \
+  }                                                            \
+  Result Binary<T>::fmt(const T& v, Formatter& f) {            \
+    return radix_int<1>(v, f, LOWER_HEX, "0b");                \
+  }                                                            \
+  Result LowerExp<T>::fmt(const T& v, Formatter& f) {          \
+    return exp_any(v, false, f);                               \
+  }                                                            \
+  Result UpperExp<T>::fmt(const T& v, Formatter& f) {          \
+    return exp_any(v, true, f);                                \
   }
 VELA_FOR_EACH_INTEGER(VELA_INT_TRAITS)
 #undef VELA_INT_TRAITS
@@ -385,7 +353,7 @@ Result pointer_fmt_inner(usize addr, Formatter& f) {
   }
   o.flags |= flags::ALTERNATE;
   f.set_options(o);
-  Result r = radix_int<4>(addr, f, LOWER_HEX, "0x");
+  Result r = hex_int(addr, f, false);
   f.set_options(saved);
   return r;
 }
@@ -419,8 +387,28 @@ Str fmt_impl(U n, MutSlice<u8> buf) {
   Str format_into(T n, NumBuffer& buf) { \
     return format_into_impl(n, buf);     \
   }
-VELA_FOR_EACH_INTEGER(VELA_FORMAT_INTO)
+VELA_FORMAT_INTO(signed char)
+VELA_FORMAT_INTO(unsigned char)
+VELA_FORMAT_INTO(short)
+VELA_FORMAT_INTO(unsigned short)
+VELA_FORMAT_INTO(__int128)
+VELA_FORMAT_INTO(unsigned __int128)
 #undef VELA_FORMAT_INTO
+
+// The 32- and 64-bit forms are inline in the header; taking their addresses here gives the
+// library its exported copies, for callers that reach them as functions.
+namespace {
+struct ExportedFormatInto {
+  Str (*i32)(int, NumBuffer&);
+  Str (*u32)(unsigned, NumBuffer&);
+  Str (*i64)(long, NumBuffer&);
+  Str (*u64)(unsigned long, NumBuffer&);
+  Str (*ill)(long long, NumBuffer&);
+  Str (*ull)(unsigned long long, NumBuffer&);
+};
+[[gnu::used]] constexpr ExportedFormatInto EXPORTED_FORMAT_INTO{
+    &format_into, &format_into, &format_into, &format_into, &format_into, &format_into};
+}  // namespace
 
 Str _fmt(u8 n, MutSlice<u8> buf) {
   return fmt_impl(n, buf);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <charconv>
 #include <limits>
 #include <random>
@@ -207,8 +208,20 @@ void differential(std::mt19937_64& rng) {
     fmt::NumBuffer buf;
     ASSERT_EQ(S(fmt::format_into(v, buf)), dec);
     U u = static_cast<U>(v);
-    ASSERT_EQ(S(format("{:x}|{:o}|{:b}", v, v, v)),
-              to_chars_text(u, 16) + "|" + to_chars_text(u, 8) + "|" + to_chars_text(u, 2));
+    std::string hex = to_chars_text(u, 16), oct = to_chars_text(u, 8), bin = to_chars_text(u, 2);
+    std::string upper = hex;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_EQ(S(format("{:x}|{:X}|{:o}|{:b}", v, v, v, v)),
+              hex + "|" + upper + "|" + oct + "|" + bin);
+    // One integer alone takes a shortcut past the engine; other traits and options do not.
+    ASSERT_EQ(S(format("{:?}", v)), dec);
+    ASSERT_EQ(S(format("{:x}", v)), hex);
+    ASSERT_EQ(S(format("{:+}", v)), (std::is_signed_v<T> && v < 0 ? "" : "+") + dec);
+    fmt::RadixBuffer rb;
+    ASSERT_EQ(S(fmt::format_lower_hex_into(v, rb)), hex);
+    ASSERT_EQ(S(fmt::format_upper_hex_into(v, rb)), upper);
+    ASSERT_EQ(S(fmt::format_octal_into(v, rb)), oct);
+    ASSERT_EQ(S(fmt::format_binary_into(v, rb)), bin);
   }
 }
 
