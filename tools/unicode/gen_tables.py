@@ -24,7 +24,13 @@ The encodings:
   without a rotation) or a right shift.
 * The white-space map: one byte per low byte, bit 0 for U+00xx and bit 1 for U+20xx.
 * Case conversion: (code point, value) pairs sorted by code point; a value with bit 22 set
-  indexes a table of three-character results.
+  indexes a table of three-character results. Beside them, direct tables for the scripts whose
+  text is full of cased letters: U+0080-U+07FF (every two-byte character: Latin, Greek,
+  Cyrillic, Armenian and the scripts up to NKo) and U+1E00-U+1FFF (Latin and Greek extended),
+  one u16 per code point, the single mapping (the code point itself when it has none), or 0 for
+  a three-character result. Outside them every character with a
+  lowercase mapping is Uppercase and every one with an uppercase mapping is Lowercase, so the
+  bitsets answer the characters without a mapping before the pairs are searched.
 * Printable: per plane, the unprintable code points in ranges of one or two become singletons
   grouped by their upper byte; longer ranges become alternating run lengths of printable and
   unprintable code points, one byte, or two with bit 7 of the first set.
@@ -53,6 +59,8 @@ BITSET_PROPERTIES = [
 ]
 UNPRINTABLE_CATEGORIES = {"Zs", "Zl", "Zp", "Cc", "Cf", "Cs", "Co", "Cn"}
 MULTI_FLAG = 1 << 22
+# The ranges of the direct case tables, [start, end).
+DIRECT_CASE_RANGES = [(0x80, 0x800), (0x1E00, 0x2000)]
 WORD_MASK = (1 << 64) - 1
 CHUNK_WORDS = 16
 
@@ -321,6 +329,34 @@ def encode_conversion(mapping):
     return pairs, multi
 
 
+def encode_direct_case(mapping):
+    table = []
+    for start, end in DIRECT_CASE_RANGES:
+        for c in range(start, end):
+            chars = mapping.get(c, [c])
+            if len(chars) > 1:
+                table.append(0)
+            else:
+                if not 0 < chars[0] < 0x10000:
+                    raise ValueError(f"U+{c:04X} maps outside the direct table's range")
+                table.append(chars[0])
+    return table
+
+
+def in_direct_case_range(c):
+    return any(start <= c < end for start, end in DIRECT_CASE_RANGES)
+
+
+def check_case_shortcut(ucd):
+    """Outside the direct tables, a character with a lowercase mapping is Uppercase and one with
+    an uppercase mapping is Lowercase, so that the bitsets may answer the others."""
+    for mapping, prop in ((ucd.lower, "Uppercase"), (ucd.upper, "Lowercase")):
+        members = ucd.properties[prop]
+        for c, chars in mapping.items():
+            if c >= ASCII_END and chars != [c] and not in_direct_case_range(c) and c not in members:
+                raise ValueError(f"U+{c:04X} has a case mapping but is not {prop}")
+
+
 # ----------------------------------------------------------------------------------------------
 # Printable
 
@@ -418,6 +454,9 @@ class Tables:
         self.white_space = encode_white_space(ucd.properties["White_Space"])
         self.lower = encode_conversion(ucd.lower)
         self.upper = encode_conversion(ucd.upper)
+        self.lower_direct = encode_direct_case(ucd.lower)
+        self.upper_direct = encode_direct_case(ucd.upper)
+        check_case_shortcut(ucd)
         self.printable = encode_printable(ucd)
         self.verify(ucd)
 
@@ -453,6 +492,8 @@ class Tables:
         for name, (pairs, multi) in (("lowercase", self.lower), ("uppercase", self.upper)):
             out.append(f"conversions {name}: {len(pairs)} pairs U+{pairs[0][0]:04X}.."
                        f"U+{pairs[-1][0]:04X}, {len(multi)} three-character rows")
+        out.append(f"conversions direct: {len(self.lower_direct)} entries each for " +
+                   ", ".join(f"U+{a:04X}-U+{b - 1:04X}" for a, b in DIRECT_CASE_RANGES))
         planes, high = self.printable
         for plane, (uppers, lowers, runs) in enumerate(planes):
             out.append(f"printable plane {plane}: {len(uppers)} upper pairs, "
@@ -517,6 +558,12 @@ def emit_header(t):
     out.append(f"extern const char32_t LOWERCASE_TABLE_MULTI[{len(t.lower[1])}][3];")
     out.append(f"extern const CaseMappingEntry UPPERCASE_TABLE[{len(t.upper[0])}];")
     out.append(f"extern const char32_t UPPERCASE_TABLE_MULTI[{len(t.upper[1])}][3];")
+    out.append("// The direct tables: entry c - start of each range, in the order of the ranges.")
+    for i, (start, end) in enumerate(DIRECT_CASE_RANGES):
+        out.append(f"inline constexpr u32 DIRECT_RANGE{i}_START = 0x{start:x};")
+        out.append(f"inline constexpr u32 DIRECT_RANGE{i}_END = 0x{end:x};")
+    out.append(f"extern const u16 LOWERCASE_DIRECT[{len(t.lower_direct)}];")
+    out.append(f"extern const u16 UPPERCASE_DIRECT[{len(t.upper_direct)}];")
     out.append("}  // namespace conversions\n")
     out.append("}  // namespace vela::core::unicode::unicode_data\n")
     out.append("namespace vela::core::unicode::printable {\n")
@@ -586,6 +633,10 @@ def emit_conversions(t):
         for i in range(0, len(multi), 3):
             out.append("    " + " ".join(
                 "{" + ", ".join(f"0x{c:x}" for c in row) + "}," for row in multi[i:i + 3]))
+        out.append("};\n")
+    for name, table in (("LOWERCASE", t.lower_direct), ("UPPERCASE", t.upper_direct)):
+        out.append(f"const u16 {name}_DIRECT[{len(table)}] = {{")
+        out.append(hex_list(table, 4, 12))
         out.append("};\n")
     out.append("}  // namespace vela::core::unicode::unicode_data::conversions")
     return "\n".join(out) + "\n"

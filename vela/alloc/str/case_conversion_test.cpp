@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
 #include "vela/core/char/methods.h"
+#include "vela/core/unicode/tables.h"
+#include "vela/core/unicode/unicode_data.h"
 
 namespace {
 
@@ -103,6 +106,89 @@ TEST(StrCaseConversion, AgreesWithPerCharacterMappings) {
       append_utf8(in, c);
       for (char32_t m : cm::to_lowercase(c)) append_utf8(lo, m);
       for (char32_t m : cm::to_uppercase(c)) append_utf8(up, m);
+    }
+    ASSERT_EQ(lower(in), lo) << "round " << round;
+    ASSERT_EQ(upper(in), up) << "round " << round;
+  }
+}
+
+// The mapping of one character by a search of the pair tables, as the tables define it (ASCII,
+// which they leave out, by the case bit).
+template <size_t N, size_t ROWS>
+void append_reference(std::string& out, char32_t c,
+                      const vela::core::unicode::CaseMappingEntry (&table)[N],
+                      const char32_t (&multi)[ROWS][3]) {
+  if (c < 0x80) {
+    bool lower = &table[0] == &vela::core::unicode::unicode_data::conversions::LOWERCASE_TABLE[0];
+    if (lower ? (c >= U'A' && c <= U'Z') : (c >= U'a' && c <= U'z')) c ^= 0x20;
+    append_utf8(out, c);
+    return;
+  }
+  const auto* it = std::lower_bound(table, table + N, c,
+                                    [](const auto& e, char32_t x) { return e.code_point < x; });
+  if (it == table + N || it->code_point != c) {
+    append_utf8(out, c);
+  } else if ((it->value & (1u << 22)) == 0) {
+    append_utf8(out, static_cast<char32_t>(it->value));
+  } else {
+    for (char32_t m : multi[it->value & ((1u << 22) - 1)]) {
+      if (m != 0) append_utf8(out, m);
+    }
+  }
+}
+
+// Whole texts of characters from the direct tables' scripts, the rest of the planes and ASCII,
+// with capital sigmas among them, against the pair tables and the sigma rule spelled out.
+TEST(StrCaseConversion, WholeTextsMapAsThePairTablesSay) {
+  namespace conv = vela::core::unicode::unicode_data::conversions;
+  namespace ud = vela::core::unicode::unicode_data;
+  std::mt19937 rng(777);
+  auto pick = [&]() -> char32_t {
+    switch (rng() % 6) {
+      case 0:
+        return static_cast<char32_t>(rng() % 0x80);
+      case 1:
+        return 0x3A3;
+      case 2:
+        return static_cast<char32_t>(0x1E00 + rng() % 0x200);
+      case 3: {
+        char32_t c;
+        do c = static_cast<char32_t>(rng() % 0x110000);
+        while (c >= 0xD800 && c < 0xE000);
+        return c;
+      }
+      default:
+        return static_cast<char32_t>(0x80 + rng() % 0x780);
+    }
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::u32string chars;
+    const int len = static_cast<int>(rng() % 64);
+    for (int i = 0; i < len; ++i) chars.push_back(pick());
+    std::string in, lo, up;
+    for (size_t i = 0; i < chars.size(); ++i) {
+      char32_t c = chars[i];
+      append_utf8(in, c);
+      append_reference(up, c, conv::UPPERCASE_TABLE, conv::UPPERCASE_TABLE_MULTI);
+      if (c != 0x3A3) {
+        append_reference(lo, c, conv::LOWERCASE_TABLE, conv::LOWERCASE_TABLE_MULTI);
+        continue;
+      }
+      // Word-final: a cased character before and none after, case-ignorable ones skipped.
+      bool before = false, after = false;
+      for (size_t j = i; j-- > 0;) {
+        if (!ud::case_ignorable::lookup(chars[j])) {
+          before = ud::cased::lookup(chars[j]);
+          break;
+        }
+      }
+      for (size_t j = i + 1; j < chars.size(); ++j) {
+        if (!ud::case_ignorable::lookup(chars[j])) {
+          after = ud::cased::lookup(chars[j]);
+          break;
+        }
+      }
+      append_utf8(lo, before && !after ? 0x3C2 : 0x3C3);
     }
     ASSERT_EQ(lower(in), lo) << "round " << round;
     ASSERT_EQ(upper(in), up) << "round " << round;

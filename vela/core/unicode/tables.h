@@ -66,6 +66,13 @@ extern const CaseMappingEntry LOWERCASE_TABLE[1462];
 extern const char32_t LOWERCASE_TABLE_MULTI[1][3];
 extern const CaseMappingEntry UPPERCASE_TABLE[1554];
 extern const char32_t UPPERCASE_TABLE_MULTI[102][3];
+// The direct tables: entry c - start of each range, in the order of the ranges.
+inline constexpr u32 DIRECT_RANGE0_START = 0x80;
+inline constexpr u32 DIRECT_RANGE0_END = 0x800;
+inline constexpr u32 DIRECT_RANGE1_START = 0x1e00;
+inline constexpr u32 DIRECT_RANGE1_END = 0x2000;
+extern const u16 LOWERCASE_DIRECT[2432];
+extern const u16 UPPERCASE_DIRECT[2432];
 }  // namespace conversions
 
 }  // namespace vela::core::unicode::unicode_data

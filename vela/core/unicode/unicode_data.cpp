@@ -158,13 +158,22 @@ CaseChars lookup_mapping(char32_t c, const CaseMappingEntry (&table)[N],
 
 }  // namespace
 
+// The common scripts come from the direct tables. Elsewhere only an Uppercase character can
+// have a lowercase mapping and only a Lowercase one an uppercase mapping (the generator checks
+// this), so the bitset answers every other character before the pairs are searched.
 CaseChars to_lower(char32_t c) {
   if (c < 0x80) return CaseChars{{(c >= U'A' && c <= U'Z') ? (c | 0x20) : c, 0, 0}};
+  u32 d = direct_mapping(LOWERCASE_DIRECT, c);
+  if (d != NOT_DIRECT && d != 0) return CaseChars{{static_cast<char32_t>(d), 0, 0}};
+  if (d == NOT_DIRECT && !uppercase::lookup(c)) return CaseChars{{c, 0, 0}};
   return lookup_mapping(c, LOWERCASE_TABLE, LOWERCASE_TABLE_MULTI);
 }
 
 CaseChars to_upper(char32_t c) {
   if (c < 0x80) return CaseChars{{(c >= U'a' && c <= U'z') ? (c & ~char32_t{0x20}) : c, 0, 0}};
+  u32 d = direct_mapping(UPPERCASE_DIRECT, c);
+  if (d != NOT_DIRECT && d != 0) return CaseChars{{static_cast<char32_t>(d), 0, 0}};
+  if (d == NOT_DIRECT && !lowercase::lookup(c)) return CaseChars{{c, 0, 0}};
   return lookup_mapping(c, UPPERCASE_TABLE, UPPERCASE_TABLE_MULTI);
 }
 

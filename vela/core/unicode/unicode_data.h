@@ -76,6 +76,19 @@ CaseChars to_lower(char32_t c);
 // The full uppercase mapping of `c`; a character without one maps to itself.
 CaseChars to_upper(char32_t c);
 
+// What a direct table (LOWERCASE_DIRECT, UPPERCASE_DIRECT) says of `c`: its single mapping
+// (`c` itself when it has none), 0 for a three-character result, NOT_DIRECT outside the
+// tables' ranges.
+inline constexpr u32 NOT_DIRECT = ~u32{0};
+inline u32 direct_mapping(const u16* table, char32_t c) {
+  u32 cp = static_cast<u32>(c);
+  if (cp - DIRECT_RANGE0_START < DIRECT_RANGE0_END - DIRECT_RANGE0_START)
+    return table[cp - DIRECT_RANGE0_START];
+  if (cp - DIRECT_RANGE1_START < DIRECT_RANGE1_END - DIRECT_RANGE1_START)
+    return table[(DIRECT_RANGE0_END - DIRECT_RANGE0_START) + (cp - DIRECT_RANGE1_START)];
+  return NOT_DIRECT;
+}
+
 }  // namespace conversions
 
 }  // namespace vela::core::unicode::unicode_data

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "vela/core/char/methods.h"
 #include "vela/core/unicode/printable.h"
+#include "vela/core/unicode/tables.h"
 
 namespace {
 
@@ -60,6 +62,32 @@ TEST(UnicodeData, CaseConversionEdgeCases) {
     SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<unsigned>(t.c));
     EXPECT_EQ(ud::conversions::to_lower(t.c), t.lower);
     EXPECT_EQ(ud::conversions::to_upper(t.c), t.upper);
+  }
+}
+
+// The mapping a binary search of the pair tables gives, as the tables define it.
+template <size_t N, size_t ROWS>
+Chars search_pairs(char32_t c, const vela::core::unicode::CaseMappingEntry (&table)[N],
+                   const char32_t (&multi)[ROWS][3]) {
+  const auto* end = table + N;
+  const auto* it =
+      std::lower_bound(table, end, c, [](const auto& e, char32_t x) { return e.code_point < x; });
+  if (it == end || it->code_point != c) return Chars{{c, 0, 0}};
+  if ((it->value & (1u << 22)) == 0) return Chars{{static_cast<char32_t>(it->value), 0, 0}};
+  const auto& row = multi[it->value & ((1u << 22) - 1)];
+  return Chars{{row[0], row[1], row[2]}};
+}
+
+// The direct tables and the bitset shortcut give every character the pair tables' mapping.
+TEST(UnicodeData, EveryCodePointMapsAsThePairTablesSay) {
+  for (char32_t c = 0x80; c < 0x110000; ++c) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    ASSERT_EQ(ud::conversions::to_lower(c), search_pairs(c, ud::conversions::LOWERCASE_TABLE,
+                                                         ud::conversions::LOWERCASE_TABLE_MULTI))
+        << std::hex << static_cast<unsigned>(c);
+    ASSERT_EQ(ud::conversions::to_upper(c), search_pairs(c, ud::conversions::UPPERCASE_TABLE,
+                                                         ud::conversions::UPPERCASE_TABLE_MULTI))
+        << std::hex << static_cast<unsigned>(c);
   }
 }
 
