@@ -1,5 +1,5 @@
 // Catching: the cost of a catch around a closure that returns, and of a caught panic, beside
-// a plain indirect call and a C++ throw and catch.
+// a plain indirect call and a C++ throw and catch. Jobs are named "<job>/<implementation>".
 #include <benchmark/benchmark.h>
 
 #include "vela/core/panicking/panic.h"
@@ -34,7 +34,7 @@ void BM_ClosureThroughFunctionPointer(benchmark::State& state) {
     benchmark::DoNotOptimize(c.x);
   }
 }
-BENCHMARK(BM_ClosureThroughFunctionPointer);
+BENCHMARK(BM_ClosureThroughFunctionPointer)->Name("catch_unwind_returning/indirect_call");
 
 void BM_CatchUnwindReturning(benchmark::State& state) {
   Closure c{1};
@@ -44,7 +44,7 @@ void BM_CatchUnwindReturning(benchmark::State& state) {
     benchmark::DoNotOptimize(c.x);
   }
 }
-BENCHMARK(BM_CatchUnwindReturning);
+BENCHMARK(BM_CatchUnwindReturning)->Name("catch_unwind_returning/vela");
 
 __attribute__((noinline)) void throw_int(int x) {
   throw x;
@@ -64,7 +64,7 @@ void BM_CxxThrowCatchInt(benchmark::State& state) {
     benchmark::DoNotOptimize(x);
   }
 }
-BENCHMARK(BM_CxxThrowCatchInt);
+BENCHMARK(BM_CxxThrowCatchInt)->Name("caught_panic/cxx_throw_int");
 
 void BM_CaughtPanic(benchmark::State& state) {
   // A silent hook: the report is not what is measured.
@@ -76,7 +76,7 @@ void BM_CaughtPanic(benchmark::State& state) {
   }
   (void)vela::std::panicking::take_hook();
 }
-BENCHMARK(BM_CaughtPanic);
+BENCHMARK(BM_CaughtPanic)->Name("caught_panic/vela");
 
 }  // namespace
 

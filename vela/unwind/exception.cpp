@@ -84,10 +84,10 @@ vela::u32 __vela_start_panic(vela::core::panic::PanicPayload& payload) {
   exception->canary = vela::unwind::canary();
   exception->payload_vtable = box.vtable;
   exception->payload_data = box.data;
+  // A tail call: the unwinder starts from the caller's frame, so this one is not walked. On a
+  // refusal the count stays raised; the caller aborts.
   vela::unwind::count_raise();
-  vela::u32 code = _Unwind_RaiseException(reinterpret_cast<_Unwind_Exception*>(exception));
-  vela::unwind::count_end();
-  return code;
+  return _Unwind_RaiseException(reinterpret_cast<_Unwind_Exception*>(exception));
 }
 
 vela::core::any::AnyPtr __vela_panic_cleanup(void* object) {

@@ -18,16 +18,10 @@ VELA_TRY:
         .cfi_startproc
         .cfi_personality 0x9b, .Lpersonality_ref
         .cfi_lsda 0x1b, .Lexception_table
-        pushq   %rbx
-        .cfi_def_cfa_offset 16
-        .cfi_offset %rbx, -16
-        pushq   %r12
-        .cfi_def_cfa_offset 24
-        .cfi_offset %r12, -24
-        subq    $8, %rsp                // the calls below need a 16-byte aligned stack
+        subq    $24, %rsp               // two slots, and the 16-byte alignment the call needs
         .cfi_def_cfa_offset 32
-        movq    %rsi, %rbx              // data, kept for catch_fn
-        movq    %rdx, %r12              // catch_fn
+        movq    %rsi, (%rsp)            // data, kept for catch_fn
+        movq    %rdx, 8(%rsp)           // catch_fn
         movq    %rdi, %rax
         movq    %rsi, %rdi
 .Lcall_begin:
@@ -35,20 +29,17 @@ VELA_TRY:
 .Lcall_end:
         xorl    %eax, %eax
 .Lreturn:
-        addq    $8, %rsp
+        addq    $24, %rsp
         .cfi_remember_state
-        .cfi_def_cfa_offset 24
-        popq    %r12
-        .cfi_def_cfa_offset 16
-        popq    %rbx
         .cfi_def_cfa_offset 8
         ret
         .cfi_restore_state
 .Llanding_pad:
-        // The personality put the exception object in the first return-data register (rax).
-        movq    %rbx, %rdi
+        // The personality put the exception object in the first return-data register (rax);
+        // the unwinder restored the stack pointer, so the slots are where they were.
+        movq    (%rsp), %rdi
         movq    %rax, %rsi
-        call    *%r12
+        call    *8(%rsp)
         movl    $1, %eax
         jmp     .Lreturn
         .cfi_endproc

@@ -32,8 +32,12 @@ void panic_fmt(const fmt::Arguments& args, const Location& loc) {
   __velac::vela_begin_unwind(info);
 }
 
+// The handler is called from here rather than through panic_fmt: one frame fewer for the
+// unwinder to walk.
 void panic(Str msg, const Location& loc) {
-  panic_fmt(static_message(msg), loc);
+  fmt::Arguments args = static_message(msg);
+  panic::PanicInfo info(args, loc, /*can_unwind=*/true, /*force_no_backtrace=*/false);
+  __velac::vela_begin_unwind(info);
 }
 
 void panic_nounwind_fmt(const fmt::Arguments& args, bool force_no_backtrace, const Location& loc) {

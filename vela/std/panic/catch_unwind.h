@@ -29,10 +29,12 @@ auto catch_unwind(F&& f)
   using AnyBox = ::vela::alloc::boxed::AnyBox;
   using Out = core::result::Result<R, AnyBox>;
 
+  // The catch routine calls `run` with the frame, which heads the closure's data: the closure
+  // runs one call below the catch routine.
   struct Call {
+    panicking::catch_unwind::CatchFrame frame;
     ::std::remove_reference_t<F>* f;
     alignas(R) unsigned char slot[sizeof(R)];
-    alignas(AnyBox) unsigned char payload[sizeof(AnyBox)];
   };
   Call call;
   call.f = &f;
@@ -46,11 +48,8 @@ auto catch_unwind(F&& f)
       ::new (c.slot) R((*c.f)());
     }
   };
-  auto keep_payload = [](void* data, AnyBox* payload) {
-    ::new (static_cast<Call*>(data)->payload) AnyBox(static_cast<AnyBox&&>(*payload));
-  };
 
-  if (__builtin_expect(!panicking::catch_unwind::try_catch(run, &call, keep_payload), 1)) {
+  if (__builtin_expect(!panicking::catch_unwind::try_catch_frame(run, &call.frame), 1)) {
     R* value = ::std::launder(reinterpret_cast<R*>(call.slot));
     struct Destroy {
       R* value;
@@ -58,10 +57,8 @@ auto catch_unwind(F&& f)
     } destroy{value};
     return Out(core::result::OkValue<R>{::std::move(*value)});
   }
-  AnyBox* payload = ::std::launder(reinterpret_cast<AnyBox*>(call.payload));
-  Out out(core::result::ErrValue<AnyBox>{::std::move(*payload)});
-  payload->~AnyBox();  // empty once moved from
-  return out;
+  return Out(
+      core::result::ErrValue<AnyBox>{panicking::catch_unwind::cleanup(call.frame.exception)});
 }
 
 }  // namespace vela::std::panic

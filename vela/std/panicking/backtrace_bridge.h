@@ -11,6 +11,16 @@ namespace vela::std::sys::backtrace {
 // machinery. It is a real, never inlined function so that the printer can find it by name.
 void __vela_end_short_backtrace(void (*f)(void* data), void* data);
 
+// The same for a callable, which the instance runs inside its own frame (the instance's name
+// contains the marker's, which is what the printer looks for), so that the work adds no frame
+// below the marker.
+template <class F>
+__attribute__((noinline)) void __vela_end_short_backtrace(F f) {
+  f();
+  // Keeps a call at the end from becoming a tail call, so the frame stays on the stack.
+  __asm__ volatile("" ::: "memory");
+}
+
 }  // namespace vela::std::sys::backtrace
 
 namespace vela::std::panicking::report {

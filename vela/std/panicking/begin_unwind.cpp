@@ -1,5 +1,7 @@
 #include "vela/std/panicking/begin_unwind.h"
 
+#include <new>
+
 #include "vela/core/fmt/arguments.h"
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/num/fmt_int.h"
@@ -67,28 +69,20 @@ void run_hook(core::panic::PanicPayload& payload, const Location& location, bool
   }
 }
 
-void begin_unwind_inner(void* data) {
-  const core::panic::PanicInfo& info = *static_cast<const core::panic::PanicInfo*>(data);
-  core::option::Option<Str> text = info.message().static_text();
-  if (text.is_some()) {
-    panic_handler::StaticStrPayload payload(*text);
-    panic_with_hook(payload, info.location(), info.can_unwind(), info.force_no_backtrace());
-  }
-  panic_handler::FormatStringPayload payload(info.message());
-  panic_with_hook(payload, info.location(), info.can_unwind(), info.force_no_backtrace());
+// Starts the unwind; a refusal by the unwinder is a fatal runtime error.
+[[noreturn, gnu::always_inline]] inline void start_unwind(core::panic::PanicPayload& payload) {
+  u32 code = __velac::__vela_start_panic(payload);
+  core::fmt::NumBuffer buf;
+  Str pieces[] = {"failed to initiate panic, error ", core::fmt::format_into(code, buf)};
+  rt::rtabort_pieces(Slice<Str>(pieces, 2));
 }
 
-[[noreturn]] void empty_panic(Str message) {
-  static constexpr Location here = Location::caller();
-  begin_panic(message, here);
-}
-
-}  // namespace
-
-void (*const EMPTY_PANIC)(Str) = &empty_panic;
-
-void panic_with_hook(core::panic::PanicPayload& payload, const Location& location, bool can_unwind,
-                     bool force_no_backtrace) {
+// The steps of panic_with_hook. They are inlined into the panic handler so that a panic
+// passes through as few frames as possible on its way to the catch: the unwinder walks every
+// one of them twice.
+[[noreturn, gnu::always_inline]] inline void with_hook(core::panic::PanicPayload& payload,
+                                                       const Location& location, bool can_unwind,
+                                                       bool force_no_backtrace) {
   switch (panic_count::increase(/*run_panic_hook=*/true)) {
     case panic_count::MustAbort::PanicInHook:
       abort_for_panic_in_hook(payload, location);
@@ -103,7 +97,50 @@ void panic_with_hook(core::panic::PanicPayload& payload, const Location& locatio
     rt::rtprintpanic("thread caused non-unwinding panic. aborting.\n");
     process::abort();
   }
-  __velac::vela_panic(payload);
+  start_unwind(payload);
+}
+
+// A formatted payload whose destructor is not run. Every way out of the handler either aborts
+// or starts the unwind, and starting it moves the formatted string into the payload's box,
+// leaving nothing to free; without a destructor the handler's frame needs no cleanup, so the
+// unwinder does not stop in it.
+class UndroppedFormatStringPayload {
+ public:
+  explicit UndroppedFormatStringPayload(const core::fmt::Arguments& message) {
+    ::new (static_cast<void*>(storage_)) panic_handler::FormatStringPayload(message);
+  }
+  panic_handler::FormatStringPayload& get() {
+    return *::std::launder(reinterpret_cast<panic_handler::FormatStringPayload*>(storage_));
+  }
+
+ private:
+  alignas(panic_handler::FormatStringPayload) unsigned char storage_[sizeof(
+      panic_handler::FormatStringPayload)];
+};
+
+[[noreturn, gnu::always_inline]] inline void begin_unwind_inner(
+    const core::panic::PanicInfo& info) {
+  core::option::Option<Str> text = info.message().static_text();
+  if (text.is_some()) {
+    panic_handler::StaticStrPayload payload(*text);
+    with_hook(payload, info.location(), info.can_unwind(), info.force_no_backtrace());
+  }
+  UndroppedFormatStringPayload payload(info.message());
+  with_hook(payload.get(), info.location(), info.can_unwind(), info.force_no_backtrace());
+}
+
+[[noreturn]] void empty_panic(Str message) {
+  static constexpr Location here = Location::caller();
+  begin_panic(message, here);
+}
+
+}  // namespace
+
+void (*const EMPTY_PANIC)(Str) = &empty_panic;
+
+void panic_with_hook(core::panic::PanicPayload& payload, const Location& location, bool can_unwind,
+                     bool force_no_backtrace) {
+  with_hook(payload, location, can_unwind, force_no_backtrace);
 }
 
 namespace catch_unwind {
@@ -122,9 +159,10 @@ namespace catch_unwind {
 namespace __velac {
 
 void vela_begin_unwind(const vela::core::panic::PanicInfo& info) {
-  vela::std::sys::backtrace::__vela_end_short_backtrace(
-      &vela::std::panicking::begin_unwind_inner,
-      const_cast<void*>(static_cast<const void*>(&info)));
+  // The whole handler runs inside the marker's frame.
+  vela::std::sys::backtrace::__vela_end_short_backtrace([&info]() __attribute__((always_inline)) {
+    vela::std::panicking::begin_unwind_inner(info);
+  });
   __builtin_unreachable();
 }
 
@@ -137,11 +175,7 @@ void __vela_foreign_exception() {
 }
 
 void vela_panic(vela::core::panic::PanicPayload& payload) {
-  vela::u32 code = __vela_start_panic(payload);
-  vela::core::fmt::NumBuffer buf;
-  vela::Str pieces[] = {"failed to initiate panic, error ",
-                        vela::core::fmt::format_into(code, buf)};
-  vela::std::rt::rtabort_pieces(vela::Slice<vela::Str>(pieces, 2));
+  vela::std::panicking::start_unwind(payload);
 }
 
 }  // namespace __velac
