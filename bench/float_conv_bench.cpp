@@ -4,6 +4,17 @@
 //
 // Each job is named "<job>/<implementation>"; every iteration converts one
 // value of a fixed pseudo-random set, so the times are per conversion.
+//
+// The shortest exponent-notation jobs (f64_shortest_exp, f32_shortest_exp)
+// give the same text on every side, the library's "1.2345e-5": std::to_chars
+// writes its own text and has its exponent rewritten ("e-05" to "e-5");
+// {fmt} (its shortest-digit generator, fmt::detail::dragonbox::to_decimal)
+// and double-conversion (DoubleToAscii) hand out digits and an exponent,
+// which one small writer turns into the text. Values whose texts differ (an
+// exact tie between two shortest candidates, where the peers may pick the
+// lower one) are left out of those sets; the texts are compared before the
+// benchmarks run. The other shortest jobs compare each library's own default
+// text, which differ in form.
 #include <benchmark/benchmark.h>
 #include <double-conversion/double-conversion.h>
 #include <fast_float/fast_float.h>
@@ -16,6 +27,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "vela/core/fmt/formatter.h"
@@ -48,6 +60,114 @@ const std::vector<float>& random_floats() {
     while (out.size() < N) {
       float f = __builtin_bit_cast(float, static_cast<uint32_t>(rng()));
       if (std::isfinite(f)) out.push_back(f);
+    }
+    return out;
+  }();
+  return v;
+}
+
+// The exponent form of the ASCII digits d[0..n) whose first digit has the
+// decimal exponent e, as the library writes it: "d.ddde-x".
+char* put_exp_text(char* o, bool negative, const char* d, int n, int e) {
+  if (negative) *o++ = '-';
+  *o++ = d[0];
+  if (n > 1) {
+    *o++ = '.';
+    std::memcpy(o, d + 1, static_cast<size_t>(n - 1));
+    o += n - 1;
+  }
+  *o++ = 'e';
+  if (e < 0) {
+    *o++ = '-';
+    e = -e;
+  }
+  if (e >= 100) {
+    *o++ = static_cast<char>('0' + e / 100);
+    e %= 100;
+    *o++ = static_cast<char>('0' + e / 10);
+    *o++ = static_cast<char>('0' + e % 10);
+  } else if (e >= 10) {
+    *o++ = static_cast<char>('0' + e / 10);
+    *o++ = static_cast<char>('0' + e % 10);
+  } else {
+    *o++ = static_cast<char>('0' + e);
+  }
+  return o;
+}
+
+// std::to_chars' exponent ("e+05", "e-123") rewritten as the library's ("e5",
+// "e-123"): no '+', no leading zeros.
+char* fix_exponent(char* begin, char* end) {
+  char* e = end - 1;
+  while (*e != 'e') e--;
+  char* o = e + 1;
+  const char* i = e + 1;
+  if (*i == '-') *o++ = *i++;
+  if (*i == '+') i++;
+  while (i + 1 < end && *i == '0') i++;
+  while (i < end) *o++ = *i++;
+  (void)begin;
+  return o;
+}
+
+template <class T>
+size_t exp_to_chars(T v, char* buf) {
+  auto r = std::to_chars(buf, buf + 64, v, std::chars_format::scientific);
+  return static_cast<size_t>(fix_exponent(buf, r.ptr) - buf);
+}
+template <class T>
+size_t exp_fmt(T v, char* buf) {
+  auto dec = fmt::detail::dragonbox::to_decimal(v);
+  fmt::format_int digits(dec.significand);
+  int n = static_cast<int>(digits.size());
+  return static_cast<size_t>(
+      put_exp_text(buf, std::signbit(v), digits.data(), n, dec.exponent + n - 1) - buf);
+}
+template <class T>
+size_t exp_double_conversion(T v, char* buf) {
+  char digits[20];
+  bool sign;
+  int len, point;
+  double_conversion::DoubleToStringConverter::DoubleToAscii(
+      v,
+      sizeof(T) == 4 ? double_conversion::DoubleToStringConverter::SHORTEST_SINGLE
+                     : double_conversion::DoubleToStringConverter::SHORTEST,
+      0, digits, sizeof(digits), &sign, &len, &point);
+  return static_cast<size_t>(put_exp_text(buf, sign, digits, len, point - 1) - buf);
+}
+
+class BufSink;
+template <class T>
+std::string exp_vela(T v);
+
+// Random finite non-zero values of the type, kept when every side gives the
+// same exponent text.
+template <class T>
+const std::vector<T>& same_text_values() {
+  static const std::vector<T> v = [] {
+    using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+    std::mt19937_64 rng(sizeof(T) * 5);
+    std::vector<T> out;
+    size_t dropped = 0;
+    while (out.size() < N) {
+      T x = __builtin_bit_cast(T, static_cast<Bits>(rng()));
+      if (!std::isfinite(x) || x == 0) continue;
+      char a[64], b[64], c[64];
+      std::string ours = exp_vela(x);
+      std::string t(a, exp_to_chars(x, a)), f(b, exp_fmt(x, b)), d(c, exp_double_conversion(x, c));
+      if (ours == t && ours == f && ours == d) {
+        out.push_back(x);
+      } else if (ours.size() == t.size() && ours.size() == f.size() && ours.size() == d.size()) {
+        dropped++;  // a tie broken the other way by one of them
+      } else {
+        std::fprintf(stderr, "exponent texts differ: %s %s %s %s\n", ours.c_str(), t.c_str(),
+                     f.c_str(), d.c_str());
+        std::exit(1);
+      }
+    }
+    if (dropped > N / 100) {
+      std::fprintf(stderr, "too many values with differing texts (%zu)\n", dropped);
+      std::exit(1);
     }
     return out;
   }();
@@ -109,6 +229,14 @@ class BufSink : public vela::core::fmt::Write {
   size_t len = 0;
 };
 
+template <class T>
+std::string exp_vela(T v) {
+  BufSink sink;
+  vela::core::fmt::Formatter f(sink);
+  (void)vela::core::fmt::LowerExp<T>::fmt(v, f);
+  return std::string(sink.buf, sink.len);
+}
+
 template <template <class> class Trait, class T>
 void vela_format(benchmark::State& state, const std::vector<T>& values,
                  vela::core::fmt::FormattingOptions o) {
@@ -134,28 +262,20 @@ vela::core::fmt::FormattingOptions precision_options(uint16_t p) {
 void f64_shortest_vela(benchmark::State& s) {
   vela_format<vela::core::fmt::Display>(s, random_doubles(), {});
 }
-// The same digits in exponent notation, without the long runs of zeros that
-// fixed notation writes for large and small values.
-void f64_shortest_exp_vela(benchmark::State& s) {
-  vela_format<vela::core::fmt::LowerExp>(s, random_doubles(), {});
+// Shortest digits in exponent notation, the same text on every side.
+template <class T>
+void shortest_exp_vela(benchmark::State& s) {
+  vela_format<vela::core::fmt::LowerExp>(s, same_text_values<T>(), {});
 }
-void f64_shortest_exp_to_chars(benchmark::State& s) {
+template <class T, size_t (*Peer)(T, char*)>
+void shortest_exp_peer(benchmark::State& s) {
+  const auto& values = same_text_values<T>();
   size_t i = 0;
   char buf[64];
   for (auto _ : s) {
-    auto r = std::to_chars(buf, buf + sizeof(buf), random_doubles()[i++ & (N - 1)],
-                           std::chars_format::scientific);
-    benchmark::DoNotOptimize(r.ptr);
-  }
-}
-void f64_shortest_exp_double_conversion(benchmark::State& s) {
-  const auto& conv = double_conversion::DoubleToStringConverter::EcmaScriptConverter();
-  size_t i = 0;
-  char buf[64];
-  for (auto _ : s) {
-    double_conversion::StringBuilder sb(buf, sizeof(buf));
-    conv.ToExponential(random_doubles()[i++ & (N - 1)], -1, &sb);
-    benchmark::DoNotOptimize(sb.Finalize());
+    size_t n = Peer(values[i++ & (N - 1)], buf);
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(buf[0]);
   }
 }
 
@@ -348,9 +468,16 @@ JOB(f64_shortest, fmt);
 JOB(f64_shortest, to_chars);
 JOB(f64_shortest, double_conversion);
 JOB(f64_shortest, snprintf);
-JOB(f64_shortest_exp, vela);
-JOB(f64_shortest_exp, to_chars);
-JOB(f64_shortest_exp, double_conversion);
+BENCHMARK(shortest_exp_vela<double>)->Name("f64_shortest_exp/vela");
+BENCHMARK(shortest_exp_peer<double, exp_to_chars<double>>)->Name("f64_shortest_exp/to_chars");
+BENCHMARK(shortest_exp_peer<double, exp_fmt<double>>)->Name("f64_shortest_exp/fmt");
+BENCHMARK(shortest_exp_peer<double, exp_double_conversion<double>>)
+    ->Name("f64_shortest_exp/double_conversion");
+BENCHMARK(shortest_exp_vela<float>)->Name("f32_shortest_exp/vela");
+BENCHMARK(shortest_exp_peer<float, exp_to_chars<float>>)->Name("f32_shortest_exp/to_chars");
+BENCHMARK(shortest_exp_peer<float, exp_fmt<float>>)->Name("f32_shortest_exp/fmt");
+BENCHMARK(shortest_exp_peer<float, exp_double_conversion<float>>)
+    ->Name("f32_shortest_exp/double_conversion");
 JOB(f32_shortest, vela);
 JOB(f32_shortest, fmt);
 JOB(f32_shortest, to_chars);

@@ -139,7 +139,7 @@ inline void put_upto_8(char* end, u32 v) {
 }
 
 // The digits of v (0 < v < 10^17) ending just before `end`.
-inline void put_decimal(char* end, u64 v) {
+[[gnu::always_inline]] inline void put_decimal(char* end, u64 v) {
   if (v >= 100000000) {
     u64 hi = v / 100000000;
     put_8(end - 8, static_cast<u32>(v - hi * 100000000));

@@ -106,10 +106,8 @@ inline u64 div10(u64 x) {
   return static_cast<u64>((static_cast<u128>(x) * 0xCCCCCCCCCCCCCCCDull) >> 67);
 }
 
-// Removes the trailing zeros of v (a non-zero multiple of 10), adding them to e10.
-inline void strip_zeros(u64& v, int& e10) {
-  v = div10(v);
-  e10 += 1;
+// Removes the trailing zeros of v (non-zero), adding them to e10.
+__attribute__((noinline)) void strip_zeros(u64& v, int& e10) {
   while (v % 10000 == 0) {
     v /= 10000;
     e10 += 4;
@@ -160,14 +158,15 @@ template <bool Narrow>
 
   // One digit shorter: at most one multiple of 10 fits an interval narrower than 10 units,
   // and only the two around the value can be it.
-  u64 sp10 = div10(sv) * 10;
-  u64 tp10 = sp10 + 10;
+  const u64 sp = div10(sv);
+  const u64 sp10 = sp * 10;
+  const u64 tp10 = sp10 + 10;
   bool upin = vbl + out <= sp10 << 2;
   bool wpin = (tp10 << 2) + out <= vbr;
-  if (__builtin_expect(upin != wpin, 0)) {
-    u64 v = upin ? sp10 : tp10;
-    int e10 = k;
-    strip_zeros(v, e10);
+  if (upin != wpin) {
+    u64 v = upin ? sp : sp + 1;
+    int e10 = k + 1;
+    if (v % 10 == 0) strip_zeros(v, e10);
     result = internal::Decimal{v, e10};
     return true;
   }
