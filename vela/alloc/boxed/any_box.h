@@ -9,6 +9,8 @@
 #include "vela/alloc/alloc/handle_alloc_error.h"
 #include "vela/alloc/boxed/box.h"
 #include "vela/core/any/type_id.h"
+#include "vela/core/fmt/formatter.h"
+#include "vela/core/fmt/traits.h"
 #include "vela/core/option/option.h"
 #include "vela/types.h"
 
@@ -108,3 +110,13 @@ class AnyBox {
 namespace vela {
 using alloc::boxed::AnyBox;
 }
+
+namespace vela::core::fmt {
+// "Any { .. }": the value's type is known only at run time, so its contents are not shown.
+template <>
+struct Debug<::vela::alloc::boxed::AnyBox> {
+  static Result fmt(const ::vela::alloc::boxed::AnyBox&, Formatter& f) {
+    return f.write_str("Any { .. }");
+  }
+};
+}  // namespace vela::core::fmt

@@ -21,4 +21,19 @@ void set_errno(i32 value);
 // is written into the caller's buffer.
 alloc::string::String error_string(i32 code);
 
+// The calling thread's operating-system id: the C library's gettid where it has one, else the
+// raw system call. Never fails.
+u64 gettid();
+
+// The address of the calling thread's errno variable: stable for the thread's life and
+// available in every context, signal handlers included, so it identifies the thread.
+usize errno_address();
+
+// Sleeps until a signal handler runs (pause); always returns.
+void pause();
+
+// The value of `name` in the C environment, or null. The text lives in the environment
+// itself: the caller reads or copies it at once, before anything can change the environment.
+const char* getenv(const char* name);
+
 }  // namespace vela::std::sys::pal::unix::os
