@@ -1,0 +1,70 @@
+// Whole-process behaviour of the stack-overflow guard: the report of an overflow on the main
+// thread and in spawned threads, faults that are not overflows, and a program's own handler.
+#include <signal.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/harness/harness.h"
+
+namespace {
+
+vela::test::Outcome run_scenario(const std::string& program, const std::string& scenario) {
+  vela::test::Launch launch;
+  launch.program = program;
+  launch.args = {scenario};
+  return vela::test::run(launch);
+}
+
+// The thread number the overflowing thread wrote before it recursed.
+std::string tid_of(const vela::test::Outcome& o) {
+  const auto at = o.out.find("tid=");
+  if (at == std::string::npos) return "?";
+  return o.out.substr(at + 4, o.out.find('\n', at) - at - 4);
+}
+
+TEST(StackOverflowProcess, RecursionIsReportedWithTheThreadsName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"main", "main"},
+      {"named", "deep worker"},
+      // An unnamed spawned thread has no name in its guard record.
+      {"unnamed", "<unknown>"},
+  };
+  for (auto [scenario, name] : cases) {
+    auto o = run_scenario("stack_overflow", scenario);
+    EXPECT_TRUE(o.killed_by(SIGABRT)) << scenario << ": " << vela::test::describe(o);
+    EXPECT_EQ(o.err, "\nthread '" + std::string(name) + "' (" + tid_of(o) +
+                         ") has overflowed its stack\n"
+                         "fatal runtime error: stack overflow, aborting\n")
+        << scenario;
+  }
+}
+
+TEST(StackOverflowProcess, OtherFaultsEndWithTheSignalAndNoReport) {
+  for (const char* scenario : {"null_write", "null_write_in_thread"}) {
+    auto o = run_scenario("stack_overflow", scenario);
+    EXPECT_TRUE(o.killed_by(SIGSEGV)) << scenario << ": " << vela::test::describe(o);
+    EXPECT_EQ(o.err, "") << scenario;
+  }
+}
+
+TEST(StackOverflowProcess, EveryThreadGetsAnAlternateStackOfTheRuleSize) {
+  auto o = run_scenario("stack_overflow", "altstacks");
+  ASSERT_TRUE(o.exited_with(0)) << vela::test::describe(o);
+  const std::string expected = o.out.substr(10, o.out.find('\n') - 10);
+  EXPECT_EQ(o.out,
+            "expected: " + expected + "\nmain: " + expected + "\nspawned: " + expected + "\n");
+}
+
+TEST(StackOverflowProcess, AProgramsOwnHandlerIsKept) {
+  auto o = run_scenario("own_sigsegv", "null_write");
+  EXPECT_TRUE(o.exited_with(3)) << vela::test::describe(o);
+  EXPECT_EQ(o.out,
+            "SIGSEGV handler kept: yes\n"
+            "SIGBUS handler installed: yes\n"
+            "own handler\n");
+  EXPECT_EQ(o.err, "");
+}
+
+}  // namespace
