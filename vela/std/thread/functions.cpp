@@ -33,4 +33,8 @@ void yield_now() {
   sys::thread::unix::yield_now();
 }
 
+io::Result<core::num::NonZero<usize>> available_parallelism() {
+  return sys::thread::unix::available_parallelism();
+}
+
 }  // namespace vela::std::thread

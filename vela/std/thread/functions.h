@@ -10,7 +10,9 @@
 // duration makes no system call; `sleep_until` a past instant returns at once.
 #pragma once
 
+#include "vela/core/num/nonzero.h"
 #include "vela/core/time/duration.h"
+#include "vela/std/io/error.h"
 #include "vela/std/thread/current.h"
 #include "vela/std/time/instant.h"
 #include "vela/types.h"
@@ -46,5 +48,11 @@ void sleep(Duration duration);
 void sleep_ms(u32 ms);
 void sleep_until(time::Instant deadline);
 void yield_now();
+
+// An estimate of how many threads the program can usefully run at once: the CPUs this thread
+// may run on, capped by the CPU quota of the process's control group (at least 1), with the
+// number of online processors as the fallback. Re-reads the affinity mask and the cgroup files
+// on every call, so call it rarely (when sizing a pool, say).
+[[nodiscard]] io::Result<core::num::NonZero<usize>> available_parallelism();
 
 }  // namespace vela::std::thread

@@ -7,11 +7,13 @@
 // and frees the start record.
 #pragma once
 
+#include "vela/core/num/nonzero.h"
 #include "vela/core/ops/function.h"
 #include "vela/core/option/option.h"
 #include "vela/core/time/duration.h"
 #include "vela/slice.h"
 #include "vela/std/io/error.h"
+#include "vela/std/sys/thread/cgroups.h"
 #include "vela/str.h"
 #include "vela/types.h"
 
@@ -76,5 +78,13 @@ void sleep_until(i64 secs, u32 nsecs);
 
 // Offers the processor to another thread (sched_yield); the result is ignored.
 void yield_now();
+
+// How many threads can usefully run at once: the CPUs of the calling thread's affinity mask,
+// capped by the cgroup quota (at least 1); when the mask cannot be read (or is empty), the
+// online processors (sysconf), capped the same way. Errors only from that fallback: the OS
+// error, or NotFound "the number of hardware threads is not known for the target platform".
+// Reads the files anew on every call.
+[[nodiscard]] io::Result<core::num::NonZero<usize>> available_parallelism(
+    const cgroups::Paths& paths = cgroups::Paths());
 
 }  // namespace vela::std::sys::thread::unix
