@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "vela/std/sys/thread/unix.h"
+#include "vela/std/thread/cgroups.h"
 #include "vela/std/thread/functions.h"
 
 int main(int argc, char** argv) {
@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
   if (kept != keep || sched_setaffinity(0, sizeof set, &set) != 0) return 3;
 
   if (argc >= 5) {
-    vela::std::sys::thread::cgroups::Paths paths{argv[2], argv[3], argv[4]};
-    auto n = vela::std::sys::thread::unix::available_parallelism(paths);
+    vela::std::thread::cgroups::Paths paths{argv[2], argv[3], argv[4]};
+    auto n = vela::std::thread::cgroups::available_parallelism_with(paths);
     printf("%zu\n", n.unwrap().get());
   } else {
     printf("%zu\n", vela::std::thread::available_parallelism().unwrap().get());

@@ -3,6 +3,7 @@
 #include "vela/std/panic/catch_unwind.h"
 #include "vela/std/rt/rtabort.h"
 #include "vela/std/sys/thread/unix.h"
+#include "vela/std/thread/cgroups.h"
 
 namespace vela::std::thread {
 
@@ -34,7 +35,7 @@ void yield_now() {
 }
 
 io::Result<core::num::NonZero<usize>> available_parallelism() {
-  return sys::thread::unix::available_parallelism();
+  return cgroups::available_parallelism_with(cgroups::Paths());
 }
 
 }  // namespace vela::std::thread

@@ -169,27 +169,17 @@ void yield_now() {
   (void)::sched_yield();
 }
 
-namespace {
-const io::error::SimpleMessage UNKNOWN_PARALLELISM = io::error::const_error(
-    io::ErrorKind::NotFound, "the number of hardware threads is not known for the target platform");
-}  // namespace
-
-io::Result<core::num::NonZero<usize>> available_parallelism(const cgroups::Paths& paths) {
-  usize quota = cgroups::quota(paths);
-  if (quota == 0) quota = 1;  // a quota below one CPU still lets one thread run
+io::Result<usize> affinity_cpu_count() {
   cpu_set_t set;
   CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-    const usize count = static_cast<usize>(CPU_COUNT(&set));
-    const usize n = count < quota ? count : quota;
-    // Some old kernels report an empty mask; the processor count serves then.
-    if (n != 0) return Ok(core::num::NonZero<usize>::new_unchecked(n));
-  }
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return Err(io::Error::last_os_error());
+  return Ok(static_cast<usize>(CPU_COUNT(&set)));
+}
+
+io::Result<usize> online_processors() {
   const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
   if (online == -1) return Err(io::Error::last_os_error());
-  if (online == 0) return Err(io::Error::from_static_message(UNKNOWN_PARALLELISM));
-  const usize n = static_cast<usize>(online) < quota ? static_cast<usize>(online) : quota;
-  return Ok(core::num::NonZero<usize>::new_unchecked(n));
+  return Ok(static_cast<usize>(online));
 }
 
 }  // namespace vela::std::sys::thread::unix

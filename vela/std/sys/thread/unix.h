@@ -7,13 +7,11 @@
 // and frees the start record.
 #pragma once
 
-#include "vela/core/num/nonzero.h"
 #include "vela/core/ops/function.h"
 #include "vela/core/option/option.h"
 #include "vela/core/time/duration.h"
 #include "vela/slice.h"
 #include "vela/std/io/error.h"
-#include "vela/std/sys/thread/cgroups.h"
 #include "vela/str.h"
 #include "vela/types.h"
 
@@ -79,12 +77,12 @@ void sleep_until(i64 secs, u32 nsecs);
 // Offers the processor to another thread (sched_yield); the result is ignored.
 void yield_now();
 
-// How many threads can usefully run at once: the CPUs of the calling thread's affinity mask,
-// capped by the cgroup quota (at least 1); when the mask cannot be read (or is empty), the
-// online processors (sysconf), capped the same way. Errors only from that fallback: the OS
-// error, or NotFound "the number of hardware threads is not known for the target platform".
-// Reads the files anew on every call.
-[[nodiscard]] io::Result<core::num::NonZero<usize>> available_parallelism(
-    const cgroups::Paths& paths = cgroups::Paths());
+// The number of CPUs in the calling thread's affinity mask (sched_getaffinity over a 1024-CPU
+// set). Some old kernels report 0.
+[[nodiscard]] io::Result<usize> affinity_cpu_count();
+
+// sysconf(_SC_NPROCESSORS_ONLN): the online processors, 0 when the system does not know, or
+// the OS error.
+[[nodiscard]] io::Result<usize> online_processors();
 
 }  // namespace vela::std::sys::thread::unix

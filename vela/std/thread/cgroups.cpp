@@ -1,4 +1,4 @@
-#include "vela/std/sys/thread/cgroups.h"
+#include "vela/std/thread/cgroups.h"
 
 #include <utility>
 
@@ -8,9 +8,12 @@
 #include "vela/core/option/option.h"
 #include "vela/core/str/methods.h"
 #include "vela/core/str/validations.h"
-#include "vela/std/sys/fs/small_file.h"
+#include "vela/std/io/buffered/bufreader.h"
+#include "vela/std/io/read.h"
+#include "vela/std/sys/fs/open_path.h"
+#include "vela/std/sys/thread/unix.h"
 
-namespace vela::std::sys::thread::cgroups {
+namespace vela::std::thread::cgroups {
 
 namespace {
 
@@ -82,10 +85,36 @@ Option<Str> parent(Str path) {
   return end == 0 ? Str("/") : path.unchecked_to(end);
 }
 
+// STAND-IN for File until the file system layer exists: a reader over a descriptor opened by
+// path.
+class FileReader final : public io::Read {
+ public:
+  explicit FileReader(sys::fd::unix::FileDesc fd) : fd_(::std::move(fd)) {}
+  io::Result<usize> read(MutSlice<u8> buf) override { return fd_.read(buf); }
+  io::Result<usize> read_to_end(Vec<u8>& buf) override { return fd_.read_to_end(buf); }
+
+ private:
+  sys::fd::unix::FileDesc fd_;
+};
+
+Option<FileReader> open(Str path) {
+  auto fd = sys::fs::open_path::open_read_only(path);
+  if (fd.is_err()) return None;
+  return FileReader(::std::move(*fd));
+}
+
+bool exists(Str path) {
+  auto e = sys::fs::open_path::try_exists(path);
+  return e.is_ok() && *e;
+}
+
+// A whole file; nothing when it cannot be opened or read.
 Option<Vec<u8>> read_file(Str path) {
-  auto content = fs::small_file::read(path);
-  if (content.is_err()) return None;
-  return ::std::move(*content);
+  Option<FileReader> file = open(path);
+  if (file.is_none()) return None;
+  Vec<u8> content = Vec<u8>::with_capacity(128);
+  if (file->read_to_end(content).is_err()) return None;
+  return content;
 }
 
 usize min(usize a, usize b) {
@@ -145,8 +174,7 @@ Membership find_membership(Str proc_self_cgroup) {
 
 usize quota_v2(const Paths& paths, Str group) {
   String dir = join(paths.sys_fs_cgroup, group);
-  auto controllers = fs::small_file::exists(join(dir.as_str(), "cgroup.controllers").as_str());
-  if (controllers.is_err() || !*controllers) return UNLIMITED;
+  if (!exists(join(dir.as_str(), "cgroup.controllers").as_str())) return UNLIMITED;
 
   usize quota = UNLIMITED;
   Option<Str> at = dir.as_str();
@@ -186,34 +214,36 @@ struct V1Mount {
 // and joined with it what of the group path lies below the mounted subdirectory.
 V1Mount find_mountpoint(Str mountinfo, Str group) {
   V1Mount found;
-  Option<Vec<u8>> content = read_file(mountinfo);
-  if (content.is_none()) return found;
-  for_each_piece(content->as_slice(), '\n', [&](Slice<u8> raw) {
-    auto text = core::str::from_utf8(raw);
-    if (text.is_err()) return true;
-    Str line = trim(*text);
+  Option<FileReader> file = open(mountinfo);
+  if (file.is_none()) return found;
+  io::buffered::bufreader::BufReader<FileReader> lines(::std::move(*file));
+  String raw;
+  for (;; raw.clear()) {
+    auto n = lines.read_line(raw);
+    if (n.is_err() || *n == 0) break;
+    Str line = trim(raw.as_str());
     Vec<Str> fields;
     for_each_piece(line.as_bytes(), ' ', [&](Slice<u8> f) {
       fields.push(Str::from_utf8_unchecked(f));
       return true;
     });
-    if (fields.len() < 7) return true;
+    if (fields.len() < 7) continue;
     const Str sub_dir = fields[3];
     const Str mount_point = fields[4];
     const Str super_options = fields[fields.len() - 1];
     const Str fs_type = fields[fields.len() - 3];
-    if (fs_type != "cgroup" || !contains_entry(super_options, "cpu")) return true;
+    if (fs_type != "cgroup" || !contains_entry(super_options, "cpu")) continue;
     // The mounted subdirectory must hold the group; otherwise this is a bind mount of an
     // unrelated part of the hierarchy.
     const Str sub = sub_dir.starts_with("/") ? sub_dir.unchecked_from(1) : sub_dir;
-    if (!sub.is_empty() && !starts_with_path(group, sub)) return true;
+    if (!sub.is_empty() && !starts_with_path(group, sub)) continue;
     Str rest = group.unchecked_from(sub.len());
     while (!rest.is_empty() && rest.byte(0) == '/') rest = rest.unchecked_from(1);
     found.found = true;
     found.mount = String::from(mount_point);
     found.dir = join(mount_point, rest);
-    return false;
-  });
+    break;
+  }
   return found;
 }
 
@@ -240,13 +270,11 @@ usize quota_v1(const Paths& paths, Str group) {
   for (Str controller : {Str("cpu"), Str("cpu,cpuacct")}) {
     String mount = join(paths.sys_fs_cgroup, controller);
     String dir = join(mount.as_str(), group);
-    auto exists = fs::small_file::exists(dir.as_str());
-    if (exists.is_ok() && *exists) return quota_v1_at(mount.as_str(), dir.as_str());
+    if (exists(dir.as_str())) return quota_v1_at(mount.as_str(), dir.as_str());
   }
   V1Mount found = find_mountpoint(paths.proc_self_mountinfo, group);
   if (!found.found) return UNLIMITED;
-  auto exists = fs::small_file::exists(found.dir.as_str());
-  if (exists.is_err() || !*exists) return UNLIMITED;
+  if (!exists(found.dir.as_str())) return UNLIMITED;
   return quota_v1_at(found.mount.as_str(), found.dir.as_str());
 }
 
@@ -259,4 +287,24 @@ usize quota(const Paths& paths) {
                                   : quota_v1(paths, m.group.as_str());
 }
 
-}  // namespace vela::std::sys::thread::cgroups
+namespace {
+const io::error::SimpleMessage UNKNOWN_PARALLELISM = io::error::const_error(
+    io::ErrorKind::NotFound, "the number of hardware threads is not known for the target platform");
+}  // namespace
+
+io::Result<core::num::NonZero<usize>> available_parallelism_with(const Paths& paths) {
+  usize limit = quota(paths);
+  if (limit == 0) limit = 1;  // a quota below one CPU still lets one thread run
+  auto affinity = sys::thread::unix::affinity_cpu_count();
+  if (affinity.is_ok()) {
+    const usize n = min(*affinity, limit);
+    // Some old kernels report an empty mask; the processor count serves then.
+    if (n != 0) return Ok(core::num::NonZero<usize>::new_unchecked(n));
+  }
+  auto online = sys::thread::unix::online_processors();
+  if (online.is_err()) return Err(::std::move(online).error());
+  if (*online == 0) return Err(io::Error::from_static_message(UNKNOWN_PARALLELISM));
+  return Ok(core::num::NonZero<usize>::new_unchecked(min(*online, limit)));
+}
+
+}  // namespace vela::std::thread::cgroups

@@ -1,6 +1,6 @@
 // The cgroup CPU quota on fixture trees (v2 and v1, nested groups, a v1 hierarchy found only
 // through mountinfo), and the CPU count of processes with a restricted affinity mask.
-#include "vela/std/sys/thread/cgroups.h"
+#include "vela/std/thread/cgroups.h"
 
 #include <sched.h>
 #include <stdlib.h>
@@ -16,7 +16,7 @@
 
 namespace {
 
-namespace cg = vela::std::sys::thread::cgroups;
+namespace cg = vela::std::thread::cgroups;
 
 // A temporary directory standing in for /proc/self and /sys/fs/cgroup.
 class Fixture {

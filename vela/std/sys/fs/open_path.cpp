@@ -1,19 +1,15 @@
-#include "vela/std/sys/fs/small_file.h"
+#include "vela/std/sys/fs/open_path.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "vela/alloc/string/string.h"
 #include "vela/std/sys/pal/unix/cvt.h"
 
-namespace vela::std::sys::fs::small_file {
+namespace vela::std::sys::fs::open_path {
 
 namespace {
-
-using pal::unix::cvt;
-using pal::unix::cvt_r;
 
 // `path` with a NUL appended, for the C library.
 io::Result<alloc::string::String> c_path(Str path) {
@@ -27,38 +23,22 @@ io::Result<alloc::string::String> c_path(Str path) {
 
 }  // namespace
 
-io::Result<alloc::vec::Vec<u8>> read(Str path) {
+io::Result<fd::unix::FileDesc> open_read_only(Str path) {
   auto c = c_path(path);
   if (c.is_err()) return Err(::std::move(c).error());
-  auto fd = cvt_r([&] { return ::open(c->data(), O_RDONLY | O_CLOEXEC); });
+  auto fd = pal::unix::cvt_r([&] { return ::open(c->data(), O_RDONLY | O_CLOEXEC); });
   if (fd.is_err()) return Err(::std::move(fd).error());
-  alloc::vec::Vec<u8> out;
-  io::Result<alloc::vec::Vec<u8>> result = Ok(alloc::vec::Vec<u8>());
-  for (;;) {
-    out.reserve(512);
-    auto n = cvt_r([&] { return ::read(*fd, out.data() + out.len(), out.capacity() - out.len()); });
-    if (n.is_err()) {
-      result = Err(::std::move(n).error());
-      break;
-    }
-    if (*n == 0) {
-      result = Ok(::std::move(out));
-      break;
-    }
-    out.set_len(out.len() + static_cast<usize>(*n));
-  }
-  ::close(*fd);
-  return result;
+  return Ok(fd::unix::FileDesc::from_raw_fd(*fd));
 }
 
-io::Result<bool> exists(Str path) {
+io::Result<bool> try_exists(Str path) {
   auto c = c_path(path);
   if (c.is_err()) return Err(::std::move(c).error());
   struct stat st;
   if (::stat(c->data(), &st) == 0) return Ok(true);
   const int err = errno;
-  if (err == ENOENT || err == ENOTDIR) return Ok(false);
+  if (err == ENOENT) return Ok(false);
   return Err(io::Error::from_raw_os_error(err));
 }
 
-}  // namespace vela::std::sys::fs::small_file
+}  // namespace vela::std::sys::fs::open_path

@@ -12,10 +12,12 @@
 // in these files (spaces, control characters) are taken as they are written there.
 #pragma once
 
+#include "vela/core/num/nonzero.h"
+#include "vela/std/io/error.h"
 #include "vela/str.h"
 #include "vela/types.h"
 
-namespace vela::std::sys::thread::cgroups {
+namespace vela::std::thread::cgroups {
 
 // No quota.
 inline constexpr usize UNLIMITED = ~usize{0};
@@ -31,4 +33,7 @@ struct Paths {
 // The quota in whole CPUs, UNLIMITED when none applies. It can be 0 (a quota below one CPU).
 usize quota(const Paths& paths = Paths());
 
-}  // namespace vela::std::sys::thread::cgroups
+// available_parallelism with the cgroup files read from `paths`.
+[[nodiscard]] io::Result<core::num::NonZero<usize>> available_parallelism_with(const Paths& paths);
+
+}  // namespace vela::std::thread::cgroups
