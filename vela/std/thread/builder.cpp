@@ -4,6 +4,7 @@
 #include "vela/core/option/option_fmt.h"
 #include "vela/core/panicking/panic.h"
 #include "vela/core/str/methods.h"
+#include "vela/std/io/stdio.h"
 #include "vela/std/rt/rtabort.h"
 #include "vela/std/sys/pal/unix/os.h"
 #include "vela/std/thread/current.h"
@@ -38,12 +39,29 @@ void panic_unexpected_termination(const Location& loc) {
   core::panicking::panic("threads should not terminate unexpectedly", loc);
 }
 
-void start_thread(Thread thread) {
+void start_thread(Thread thread, void* output_capture) {
   // The name stays readable after the handle moved into the slot: the slot keeps it alive.
   const Option<Slice<u8>> cname = thread.cname();
   if (current::set_current(::std::move(thread)).is_err())
     rt::rtabort("something here is badly broken!");
   if (cname.is_some()) sys::thread::unix::set_name(*cname);
+  if (output_capture != nullptr)
+    (void)io::stdio::set_output_capture(io::stdio::LocalStream::from_raw(output_capture));
+}
+
+void* inherit_output_capture() {
+  if (!io::stdio::OUTPUT_CAPTURE_USED.load(Ordering::Relaxed)) return nullptr;
+  auto current = io::stdio::try_set_output_capture(None);
+  if (current.is_err() || current->is_none()) return nullptr;
+  io::stdio::LocalStream sink = ::std::move(**current);
+  io::stdio::LocalStream for_child = sink.clone();
+  (void)io::stdio::set_output_capture(::std::move(sink));
+  return for_child.into_raw();
+}
+
+void release_output_capture(void* output_capture) {
+  if (output_capture != nullptr)
+    io::stdio::LocalStream dropped = io::stdio::LocalStream::from_raw(output_capture);
 }
 
 }  // namespace builder

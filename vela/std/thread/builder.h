@@ -62,8 +62,14 @@ namespace builder {
 // "threads should not terminate unexpectedly"
 [[noreturn]] void panic_unexpected_termination(const Location& loc = Location::caller());
 // The child's first steps: installs `thread` as its handle (a failure is the fatal runtime
-// error "something here is badly broken!") and names the OS thread after it.
-void start_thread(Thread thread);
+// error "something here is badly broken!"), names the OS thread after it, and installs the
+// output capture it inherited (see inherit_output_capture).
+void start_thread(Thread thread, void* output_capture);
+// The spawning thread's output capture, for the child to inherit: a new reference in raw form,
+// or null when the spawning thread captures nothing.
+void* inherit_output_capture();
+// Releases an inherited capture that no child took (the spawn failed).
+void release_output_capture(void* output_capture);
 
 }  // namespace builder
 
@@ -201,9 +207,22 @@ io::Result<JoinInner<ThreadOutput<F>>> Builder::spawn_unchecked_(
   Option<Arc<scoped::ScopeData>> slot_scope;
   if (scoped) slot_scope = (*scope).clone();
   Arc<Packet<T>> my_packet = Arc<Packet<T>>::make(::std::move(slot_scope));
+  // A child prints where its parent prints: into the parent's capture, if it has one.
+  struct InheritedCapture {
+    void* raw;
+    explicit InheritedCapture(void* r) : raw(r) {}
+    InheritedCapture(InheritedCapture&& o) noexcept : raw(o.raw) { o.raw = nullptr; }
+    ~InheritedCapture() { builder::release_output_capture(raw); }
+    void* take() {
+      void* r = raw;
+      raw = nullptr;
+      return r;
+    }
+  };
   auto main = [thread = my_thread.clone(), packet = my_packet.clone(), hooks = ::std::move(hooks),
+               capture = InheritedCapture(builder::inherit_output_capture()),
                f = ::std::move(f)]() mutable {
-    builder::start_thread(::std::move(thread));
+    builder::start_thread(::std::move(thread), capture.take());
     auto outcome = panic::catch_unwind([&]() -> T {
       auto run_hooks = [&] { ::std::move(hooks).run(); };
       sys::backtrace::__vela_begin_short_backtrace(run_hooks);

@@ -15,6 +15,8 @@
 
 #include "tests/harness/panic_text.h"
 #include "vela/core/panicking/panic.h"
+#include "vela/print.h"
+#include "vela/std/io/stdio.h"
 #include "vela/std/sys/pal/unix/os.h"
 #include "vela/std/thread/builder.h"
 #include "vela/std/thread/current.h"
@@ -150,6 +152,29 @@ TEST(Thread, UnjoinedResultIsDroppedByTheThread) {
   }
   while (drops.load() == 0) thread::yield_now();
   EXPECT_EQ(drops.load(), 1);
+}
+
+// A child prints where its parent prints: into the parent's output capture, panic reports too.
+TEST(Thread, ChildInheritsTheOutputCapture) {
+  namespace stdio = vela::std::io::stdio;
+  stdio::LocalStream sink = stdio::LocalStream::make();
+  (void)stdio::set_output_capture(vela::Some(sink.clone()));
+  constexpr vela::Location SITE{"src/child.vl", 2, 3};
+  auto r = Builder()
+               .name("printer")
+               .spawn([&] {
+                 vela::println("from the child");
+                 vela::core::panicking::panic("child failed", SITE);
+               })
+               .unwrap()
+               .join();
+  (void)stdio::set_output_capture(vela::None);
+  EXPECT_TRUE(r.is_err());
+  auto bytes = sink->lock().unwrap();
+  const std::string got(reinterpret_cast<const char*>(bytes->data()), bytes->len());
+  EXPECT_EQ(got.substr(0, 15), "from the child\n");
+  EXPECT_NE(got.find("\nthread 'printer' ("), std::string::npos) << got;
+  EXPECT_NE(got.find(") panicked at src/child.vl:2:3:\nchild failed\n"), std::string::npos) << got;
 }
 
 TEST(Thread, NameIsKeptWholeAndCutToFifteenBytesForTheOs) {
