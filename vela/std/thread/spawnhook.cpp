@@ -37,8 +37,7 @@ void SpawnHooks::release() {
   SpawnHook* node = first_;
   first_ = nullptr;
   while (node != nullptr) {
-    if (node->strong.fetch_sub(1, Ordering::Release) != 1) return;
-    core::sync::atomic::fence(Ordering::Acquire);
+    if (node->strong.fetch_sub(1, Ordering::AcqRel) != 1) return;
     // Detach the rest before the node goes, so dropping it does not recurse down the list.
     SpawnHook* next = node->next.first_;
     node->next.first_ = nullptr;

@@ -45,7 +45,6 @@ Thread Thread::new_unnamed(ThreadId id) {
 }
 
 void Thread::drop_slow(Counted* p) {
-  core::sync::atomic::fence(Ordering::Acquire);
   if (p->inner.name != nullptr)
     alloc::boxed::BoxBytes::from_raw(const_cast<u8*>(p->inner.name), p->inner.name_len);
   p->inner.~Inner();

@@ -152,7 +152,8 @@ class Thread {
     if (ptr_ == nullptr) return;
     Counted* p = ptr_;
     ptr_ = nullptr;
-    if (p->strong.fetch_sub(1, Ordering::Release) == 1) drop_slow(p);
+    // Acquire too: the last owner sees the others' writes before the record goes.
+    if (p->strong.fetch_sub(1, Ordering::AcqRel) == 1) drop_slow(p);
   }
   static void drop_slow(Counted* p);
 
