@@ -25,6 +25,7 @@
 #include "vela/std/panic/catch_unwind.h"
 #include "vela/std/panicking/payloads.h"
 #include "vela/std/rt/rt.h"
+#include "vela/std/sync/mpsc/mpsc.h"
 #include "vela/std/sys/thread_local/guard.h"
 #include "vela/std/thread/builder.h"
 #include "vela/std/thread/current.h"
@@ -112,6 +113,11 @@ void late_destructor(void*) {
   dprintf(1, "current_or_unnamed: id %s, name %s\n",
           fresh.id().as_u64() == thread::current::id::ID ? "kept" : "new",
           fresh.name().is_none() ? "none" : "some");
+  // Channels still block and wake through a temporary handle.
+  auto [tx, rx] = vela::std::sync::mpsc::channel<int>();
+  const bool timed_out = rx.recv_timeout(Duration::from_millis(1)).is_err();
+  tx.send(7).unwrap();
+  dprintf(1, "channel: %s, then %d\n", timed_out ? "timed out" : "?", rx.recv().unwrap());
   if (late_park) thread::park_timeout(Duration::from_millis(1));
 }
 
@@ -163,7 +169,7 @@ int run(const char* scenario) {
     const size_t size = std::move(h.unwrap()).join().unwrap();
     dprintf(1, "stack: %s\n", size >= 3 * 1024 * 1024 + page ? "rounded up" : "too small");
     stack_rule = StackRule::RefuseAll;
-    auto refused = thread::Builder().stack_size(65536).spawn([] {});
+    auto refused = thread::Builder().stack_size(4 * 1024 * 1024).spawn([] {});
     dprintf(1, "refused: %s\n", text(vela::format("{:?}", refused.error())).c_str());
     return 0;
   }

@@ -69,7 +69,7 @@ TEST(ThreadProcess, DefaultStackSizeFromTheEnvironmentOnce) {
     std::string size, stack;
   } cases[] = {
       {std::nullopt, "2097152", "that"},  // the platform default
-      {"300000", "300000", "that"},
+      {"3000000", "3000000", "that"},
       // Told apart from "not computed", and raised to the C library's minimum.
       {"0", "0", "raised to the minimum"},
       {"lots", "2097152", "that"},  // not a number: the default
@@ -109,6 +109,7 @@ TEST(ThreadProcess, CurrentAfterTheHandleWasReleased) {
             "current: use of std::thread::current() is not possible after the thread's local "
             "data has been destroyed\n"
             "current_or_unnamed: id kept, name none\n"
+            "channel: timed out, then 7\n"
             "joined\n");
 
   // Parking cannot let that panic unwind: it is fatal.

@@ -17,6 +17,14 @@ vela::test::Outcome run_scenario(const std::string& program, const std::string& 
   return vela::test::run(launch);
 }
 
+// A sanitizer installs its own SIGSEGV handler before the runtime entry runs, so the guard
+// keeps it and reports nothing: the guard's own behaviour is seen only in ordinary builds.
+#if defined(VELA_SANITIZED)
+#define SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "the sanitizer handles SIGSEGV itself"
+#else
+#define SKIP_UNDER_SANITIZERS() static_cast<void>(0)
+#endif
+
 // The thread number the overflowing thread wrote before it recursed.
 std::string tid_of(const vela::test::Outcome& o) {
   const auto at = o.out.find("tid=");
@@ -25,6 +33,7 @@ std::string tid_of(const vela::test::Outcome& o) {
 }
 
 TEST(StackOverflowProcess, RecursionIsReportedWithTheThreadsName) {
+  SKIP_UNDER_SANITIZERS();
   const std::pair<const char*, const char*> cases[] = {
       {"main", "main"},
       {"named", "deep worker"},
@@ -42,6 +51,7 @@ TEST(StackOverflowProcess, RecursionIsReportedWithTheThreadsName) {
 }
 
 TEST(StackOverflowProcess, OtherFaultsEndWithTheSignalAndNoReport) {
+  SKIP_UNDER_SANITIZERS();
   for (const char* scenario : {"null_write", "null_write_in_thread"}) {
     auto o = run_scenario("stack_overflow", scenario);
     EXPECT_TRUE(o.killed_by(SIGSEGV)) << scenario << ": " << vela::test::describe(o);
@@ -50,6 +60,7 @@ TEST(StackOverflowProcess, OtherFaultsEndWithTheSignalAndNoReport) {
 }
 
 TEST(StackOverflowProcess, EveryThreadGetsAnAlternateStackOfTheRuleSize) {
+  SKIP_UNDER_SANITIZERS();
   auto o = run_scenario("stack_overflow", "altstacks");
   ASSERT_TRUE(o.exited_with(0)) << vela::test::describe(o);
   const std::string expected = o.out.substr(10, o.out.find('\n') - 10);
