@@ -71,8 +71,7 @@ void release_output_capture(void* output_capture) {
 namespace vela::core::fmt {
 
 Result Debug<std::thread::Builder>::fmt(const std::thread::Builder& b, Formatter& f) {
-  Option<Str> name;
-  if (b.get_name().is_some()) name = b.get_name()->as_str();
+  const Option<Str> name = b.get_name();
   const Option<usize> stack_size = b.get_stack_size();
   const bool no_hooks = b.get_no_hooks();
   return f.debug_struct("Builder")

@@ -144,6 +144,7 @@ class Builder {
 
   Builder name(alloc::string::String name) && {
     name_ = ::std::move(name);
+    named_ = true;
     return ::std::move(*this);
   }
   Builder name(Str name) && { return ::std::move(*this).name(alloc::string::String::from(name)); }
@@ -184,12 +185,16 @@ class Builder {
   // apart from "not computed").
   static Atomic<usize> MIN;
 
-  const Option<alloc::string::String>& get_name() const { return name_; }
+  Option<Str> get_name() const {
+    if (!named_) return None;
+    return name_.as_str();
+  }
   Option<usize> get_stack_size() const { return stack_size_; }
   bool get_no_hooks() const { return no_hooks_; }
 
  private:
-  Option<alloc::string::String> name_;
+  alloc::string::String name_;
+  bool named_ = false;
   Option<usize> stack_size_;
   bool no_hooks_ = false;
 };
@@ -199,7 +204,8 @@ io::Result<JoinInner<ThreadOutput<F>>> Builder::spawn_unchecked_(
     F f, Option<Arc<scoped::ScopeData>> scope) && {
   using T = ThreadOutput<F>;
   const usize stack = stack_size_.is_some() ? *stack_size_ : min_stack();
-  Thread my_thread = Thread::new_(ThreadId::new_(), ::std::move(name_));
+  Thread my_thread = named_ ? Thread::new_(ThreadId::new_(), ::std::move(name_))
+                            : Thread::new_unnamed(ThreadId::new_());
   spawnhook::ChildSpawnHooks hooks =
       no_hooks_ ? spawnhook::ChildSpawnHooks{} : spawnhook::run_spawn_hooks(my_thread);
 
