@@ -66,6 +66,9 @@ ChildSpawnHooks run_spawn_hooks(const Thread& thread) {
 }
 
 void ChildSpawnHooks::run() && {
+  // A new thread's list is empty, so an empty list to install changes nothing: the thread's
+  // hook variable is then not even made (which would register a destructor).
+  if (hooks.first() == nullptr && to_run.is_empty()) return;
   SPAWN_HOOKS.with([&](SpawnHooks& head) { head = ::std::move(hooks); });
   for (BoxFnOnce<void()>& f : to_run) ::std::move(f).call_once();
   to_run.clear();
