@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "vela/core/str/simd/dispatch.h"
+
 namespace vela::core::slice::memchr {
 
 namespace {
@@ -33,6 +35,11 @@ inline usize bytes_to_alignment(const u8* p) {
 Option<usize> memchr_aligned(u8 x, Slice<u8> text) {
   const u8* p = text.data();
   const usize len = text.len();
+  if (const str::simd::Level level = str::simd::level(); level != str::simd::Level::Scalar) {
+    const usize at = str::simd::find_byte(level, p, len, x);
+    if (at == len) return None;
+    return at;
+  }
   usize head = bytes_to_alignment(p);
   if (head > len) head = len;
   usize i = 0;
@@ -55,6 +62,11 @@ Option<usize> memchr_aligned(u8 x, Slice<u8> text) {
 Option<usize> memrchr(u8 x, Slice<u8> text) {
   const u8* p = text.data();
   const usize len = text.len();
+  if (const str::simd::Level level = str::simd::level(); level != str::simd::Level::Scalar) {
+    const usize at = str::simd::rfind_byte(level, p, len, x);
+    if (at == len) return None;
+    return at;
+  }
   // Head before the first aligned word, a body that is a whole number of word pairs, and
   // the unaligned tail.
   usize head = bytes_to_alignment(p);
