@@ -11,19 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vela/core/str/simd/bits.h"
+
 namespace vela::core::str::simd {
 namespace {
 
 template <class V>
 ::std::size_t bytes_to_alignment(const ::std::uint8_t* p) {
   return V::W - (reinterpret_cast<::std::uintptr_t>(p) & (V::W - 1));
-}
-
-inline ::std::size_t lowest_bit(::std::uint64_t m) {
-  return static_cast<::std::size_t>(__builtin_ctzll(m));
-}
-inline ::std::size_t highest_bit(::std::uint64_t m) {
-  return 63 - static_cast<::std::size_t>(__builtin_clzll(m));
 }
 
 // Forward scan for the first lane where `hit` holds.
@@ -150,16 +145,21 @@ template <class V>
   while (i + 4 * W <= len) {
     typename V::Reg acc = V::zero();
     for (::std::size_t r = 0; r < ROUNDS && i + 4 * W <= len; ++r, i += 4 * W) {
-      acc = V::sub_u8(acc, V::cmp_reg(V::lt_s8(V::load(p + i), c0)));
-      acc = V::sub_u8(acc, V::cmp_reg(V::lt_s8(V::load(p + i + W), c0)));
-      acc = V::sub_u8(acc, V::cmp_reg(V::lt_s8(V::load(p + i + 2 * W), c0)));
-      acc = V::sub_u8(acc, V::cmp_reg(V::lt_s8(V::load(p + i + 3 * W), c0)));
+      acc = V::add_one_where(acc, V::lt_s8(V::load(p + i), c0));
+      acc = V::add_one_where(acc, V::lt_s8(V::load(p + i + W), c0));
+      acc = V::add_one_where(acc, V::lt_s8(V::load(p + i + 2 * W), c0));
+      acc = V::add_one_where(acc, V::lt_s8(V::load(p + i + 3 * W), c0));
     }
     continuation += V::sum_bytes(acc);
   }
   for (; i + W <= len; i += W)
-    continuation += V::sum_bytes(V::sub_u8(V::zero(), V::cmp_reg(V::lt_s8(V::load(p + i), c0))));
-  for (; i < len; ++i) continuation += static_cast<::std::int8_t>(p[i]) < -0x40;
+    continuation += V::sum_bytes(V::add_one_where(V::zero(), V::lt_s8(V::load(p + i), c0)));
+  if (i < len) {
+    // The last bytes, padded with zeros, which are not continuation bytes.
+    alignas(64) ::std::uint8_t tail[64] = {};
+    __builtin_memcpy(tail, p + i, len - i);
+    continuation += V::sum_bytes(V::add_one_where(V::zero(), V::lt_s8(V::load(tail), c0)));
+  }
   return len - continuation;
 }
 

@@ -5,8 +5,8 @@
 // three bytes before it (the previous block supplies them at block edges), and any lane that
 // breaks the encoding leaves a non-zero bit in an error vector. A step whose error vector is
 // not zero ends the vector walk: the kernel returns the start of the character in progress at
-// that step, and the plain walk locates the exact error from there. Everything before that
-// point passed the checks of every position, so it is valid UTF-8.
+// the first lane that the checks flagged, and the plain walk locates the exact error from
+// there. Every position before that lane passed its checks, so what precedes it is valid.
 //
 // Two checks judge a block. `LookupCheck` classifies byte pairs through three 16-entry tables
 // indexed by nibbles (needs a byte shuffle: AVX2, AVX-512). `RangeCheck` reaches the same
@@ -15,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "vela/core/str/simd/bits.h"
 
 namespace vela::core::str::simd {
 namespace {
@@ -218,6 +220,19 @@ inline bool check_step(const Check& check, const typename V::Reg* b, typename V:
   return !V::any_nonzero(err);
 }
 
+// The position of the first lane that the checks flag in a failed step of blocks b[0..) at
+// offset `at`, preceded by the block `before`.
+template <class V, class Check>
+::std::size_t first_flagged(const Check& check, const typename V::Reg* b, typename V::Reg before,
+                            ::std::size_t at) {
+  constexpr ::std::size_t N = STEP / V::W;
+  for (::std::size_t k = 0; k < N; ++k) {
+    const ::std::uint64_t m = V::nonzero_lanes(check.errors(b[k], k == 0 ? before : b[k - 1]));
+    if (m != 0) return at + k * V::W + lowest_bit(m);
+  }
+  return at;
+}
+
 template <class V, class Check>
 ::std::size_t utf8_valid_prefix(const ::std::uint8_t* p, ::std::size_t len) {
   constexpr ::std::size_t N = STEP / V::W;
@@ -226,10 +241,18 @@ template <class V, class Check>
   typename V::Reg before = V::zero();
   typename V::Reg pending = V::zero();
   typename V::Reg b[N];
+  // Where the plain walk takes over after a failed step at offset `at`: the start of the
+  // character in progress at the first flagged lane (a sequence cut short by the end of the
+  // input is flagged at the first padding byte, which is `len`).
+  auto restart = [&](const typename V::Reg& prior, ::std::size_t at) {
+    const ::std::size_t q = first_flagged<V>(check, b, prior, at);
+    return character_start(p, q < len ? q : len);
+  };
   ::std::size_t i = 0;
   for (; i + STEP <= len; i += STEP) {
     for (::std::size_t k = 0; k < N; ++k) b[k] = V::load(p + i + k * V::W);
-    if (!check_step<V>(check, b, before, pending)) return character_start(p, i);
+    const typename V::Reg prior = before;
+    if (!check_step<V>(check, b, before, pending)) return restart(prior, i);
   }
   if (i == len) return V::any_nonzero(pending) ? character_start(p, i) : len;
   // The last bytes, followed by zeros: a sequence cut short by the end meets a zero byte where
@@ -237,7 +260,8 @@ template <class V, class Check>
   alignas(64)::std::uint8_t tail[STEP] = {};
   __builtin_memcpy(tail, p + i, len - i);
   for (::std::size_t k = 0; k < N; ++k) b[k] = V::load(tail + k * V::W);
-  if (!check_step<V>(check, b, before, pending)) return character_start(p, i);
+  const typename V::Reg prior = before;
+  if (!check_step<V>(check, b, before, pending)) return restart(prior, i);
   return len;
 }
 

@@ -38,10 +38,13 @@ struct Avx2 {
   static ::std::uint64_t cmp_bits(Cmp c) {
     return static_cast<::std::uint32_t>(_mm256_movemask_epi8(c));
   }
-  static Reg cmp_reg(Cmp c) { return c; }
+  static Reg add_one_where(Reg acc, Cmp c) { return _mm256_sub_epi8(acc, c); }
 
   static bool any_high_bit(Reg x) { return _mm256_movemask_epi8(x) != 0; }
   static bool any_nonzero(Reg x) { return !_mm256_testz_si256(x, x); }
+  static ::std::uint64_t nonzero_lanes(Reg x) {
+    return ~static_cast<::std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, zero())));
+  }
 
   template <int N>
   static Reg prev(Reg cur, Reg before) {

@@ -32,10 +32,13 @@ struct Avx512 {
   static Cmp cmp_and(Cmp a, Cmp b) { return a & b; }
   static bool cmp_any(Cmp c) { return c != 0; }
   static ::std::uint64_t cmp_bits(Cmp c) { return c; }
-  static Reg cmp_reg(Cmp c) { return _mm512_movm_epi8(c); }
+  static Reg add_one_where(Reg acc, Cmp c) {
+    return _mm512_mask_add_epi8(acc, c, acc, _mm512_set1_epi8(1));
+  }
 
   static bool any_high_bit(Reg x) { return _mm512_movepi8_mask(x) != 0; }
   static bool any_nonzero(Reg x) { return _mm512_test_epi8_mask(x, x) != 0; }
+  static ::std::uint64_t nonzero_lanes(Reg x) { return _mm512_test_epi8_mask(x, x); }
 
   template <int N>
   static Reg prev(Reg cur, Reg before) {

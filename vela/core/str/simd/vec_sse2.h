@@ -42,11 +42,15 @@ struct Sse2 {
   static bool cmp_any(Cmp c) { return _mm_movemask_epi8(c) != 0; }
   // Bit i set when lane i compared true.
   static ::std::uint64_t cmp_bits(Cmp c) { return static_cast<unsigned>(_mm_movemask_epi8(c)); }
-  // All-ones lanes where the comparison held.
-  static Reg cmp_reg(Cmp c) { return c; }
+  // `acc` with one added to each lane where the comparison held.
+  static Reg add_one_where(Reg acc, Cmp c) { return _mm_sub_epi8(acc, c); }
 
   static bool any_high_bit(Reg x) { return _mm_movemask_epi8(x) != 0; }
   static bool any_nonzero(Reg x) { return _mm_movemask_epi8(_mm_cmpeq_epi8(x, zero())) != 0xFFFF; }
+  // Bit i set when lane i is not zero.
+  static ::std::uint64_t nonzero_lanes(Reg x) {
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, zero()))) & 0xFFFFu;
+  }
 
   // The lanes of `cur` moved up by N, with the top N lanes of `before` below them: lane i holds
   // the byte N positions before lane i of `cur` in memory.
