@@ -116,7 +116,7 @@ void RwLock::wake_writer_or_readers(u32 state) const {
   }
 }
 
-void RwLock::downgrade() const {
+void RwLock::downgrade_word() const {
   u32 state = state_.load(Ordering::Relaxed);
   u32 next;
   do {
