@@ -12,25 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/utf8_reference.h"
 #include "tests/cpu/forced_features.h"
 #include "vela/core/slice/memchr.h"
 #include "vela/core/str/count.h"
 #include "vela/core/str/debug.h"
-#include "vela/core/str/lossy.h"
 #include "vela/core/str/pattern/char_searcher.h"
 #include "vela/format.h"
 
 namespace {
-
-std::string as_text(const uint8_t* p, size_t n) {
-  std::string out;
-  vela::core::str::Utf8Chunks chunks(vela::Slice<vela::u8>(p, n));
-  for (auto c = chunks.next(); c.is_some(); c = chunks.next()) {
-    out.append(c->valid().data(), c->valid().len());
-    if (!c->invalid().is_empty()) out += "\xEF\xBF\xBD";
-  }
-  return out;
-}
 
 std::string debug_of(vela::Str s) {
   vela::alloc::string::String out = vela::format("{:?}", s);
@@ -85,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t base = (64 - reinterpret_cast<uintptr_t>(storage.data()) % 64) % 64;
   uint8_t* p = storage.data() + base + align;
   if (n != 0) std::memcpy(p, data + 2, n);
-  const std::string text = as_text(p, n);
+  // The searches take text: the input made valid the lossy way.
+  const std::string text = utf8_reference::lossy(std::vector<uint8_t>(p, p + n));
   std::string plain_debug;
   {
     vela_test::ForcedFeatures plain(vela_test::runnable_implementations()[0]);

@@ -36,7 +36,7 @@ Option<usize> memchr_aligned(u8 x, Slice<u8> text) {
   const u8* p = text.data();
   const usize len = text.len();
   if (const str::simd::Level level = str::simd::level(); level != str::simd::Level::Scalar) {
-    const usize at = str::simd::find_byte(level, p, len, x);
+    const usize at = str::simd::kernels(level).find_byte(p, len, x);
     if (at == len) return None;
     return at;
   }
@@ -63,7 +63,7 @@ Option<usize> memrchr(u8 x, Slice<u8> text) {
   const u8* p = text.data();
   const usize len = text.len();
   if (const str::simd::Level level = str::simd::level(); level != str::simd::Level::Scalar) {
-    const usize at = str::simd::rfind_byte(level, p, len, x);
+    const usize at = str::simd::kernels(level).rfind_byte(p, len, x);
     if (at == len) return None;
     return at;
   }

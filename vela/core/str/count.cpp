@@ -50,7 +50,7 @@ usize do_count_chars(Str s) {
   const u8* p = s.bytes();
   const usize len = s.len();
   const simd::Level level = simd::level();
-  if (level != simd::Level::Scalar) return simd::count_chars(level, p, len);
+  if (level != simd::Level::Scalar) return simd::kernels(level).count_chars(p, len);
   // Split into an unaligned head, a body of aligned words and a tail.
   const usize head = (8 - (reinterpret_cast<uintptr_t>(p) & 7)) & 7;
   if (head > len) return char_count_general_case(p, len);

@@ -60,7 +60,8 @@ Result write_escaped_text(Str s, char_::EscapeDebugExtArgs args, Formatter& f) {
   while (i < len) {
     // Skip plain ASCII with the vector scan, or a word at a time and then byte by byte.
     const bool sq = args.escape_single_quote;
-    if (level != str::simd::Level::Scalar) i += str::simd::skip_plain(level, p + i, len - i, sq);
+    if (level != str::simd::Level::Scalar)
+      i += str::simd::kernels(level).skip_plain(p + i, len - i, sq);
     while (i + 8 <= len && !word_needs_attention(load_word(p + i), sq)) i += 8;
     while (i < len && !byte_needs_attention(p[i], sq)) ++i;
     if (i == len) break;

@@ -20,7 +20,7 @@ Option<Utf8Chunk> Utf8Chunks::next() {
   // Validate ahead with the vector kernels; the scan below walks only from where they stop.
   if (len >= 16) {
     const simd::Level level = simd::level();
-    if (level != simd::Level::Scalar) i = simd::utf8_valid_prefix(level, s, len);
+    if (level != simd::Level::Scalar) i = simd::kernels(level).utf8_valid_prefix(s, len);
   }
   usize valid_up_to = i;
   // Accepts the byte at i when `ok` holds for it; a byte past the end never does.

@@ -58,7 +58,7 @@ Result<Unit, error::Utf8Error> run_utf8_validation(Slice<u8> bytes) {
   if (len >= 16) {
     const simd::Level level = simd::level();
     if (level != simd::Level::Scalar) {
-      i = simd::utf8_valid_prefix(level, v, len);
+      i = simd::kernels(level).utf8_valid_prefix(v, len);
       if (i == len) return Ok();
     }
   }

@@ -1,74 +1,34 @@
-// The vectorized text and byte routines, each reached through the one level chosen from the
-// feature cache (level.h). A caller asks `level()` at its entry; at Level::Scalar it takes its
-// plain path, which stays the reference the kernels are tested against, and otherwise hands
-// the level to the routine here.
+// The vectorized text and byte routines of each level, reached through the one level chosen
+// from the feature cache (level.h). A caller asks `level()` at its entry; at Level::Scalar it
+// takes its plain path, which stays the reference the kernels are tested against, and otherwise
+// calls the kernel of `kernels(level)`.
 #pragma once
 
-#include "vela/core/str/simd/kernels.h"
 #include "vela/core/str/simd/level.h"
 #include "vela/types.h"
 
 namespace vela::core::str::simd {
 
-// A character boundary up to which p[0..len) is valid UTF-8 (len when all of it is); the
-// plain walk locates the error from there.
-inline usize utf8_valid_prefix(Level level, const u8* p, usize len) {
-  switch (level) {
-    case Level::Avx512:
-      return avx512::utf8_valid_prefix(p, len);
-    case Level::Avx2:
-      return avx2::utf8_valid_prefix(p, len);
-    default:
-      return sse2::utf8_valid_prefix(p, len);
-  }
-}
+// The kernels of one level (kernels.h says what each returns).
+struct Kernels {
+  // A character boundary up to which p[0..len) is valid UTF-8 (len when all of it is); the
+  // plain walk locates the error from there.
+  usize (*utf8_valid_prefix)(const u8* p, usize len);
+  // The number of characters of the UTF-8 text p[0..len).
+  usize (*count_chars)(const u8* p, usize len);
+  // The first (last) index of x in p[0..len), or len.
+  usize (*find_byte)(const u8* p, usize len, u8 x);
+  usize (*rfind_byte)(const u8* p, usize len, u8 x);
+  // The first index of a byte that Debug of text must look at, or len.
+  usize (*skip_plain)(const u8* p, usize len, bool single_quote);
+};
 
-// The number of characters of the UTF-8 text p[0..len).
-inline usize count_chars(Level level, const u8* p, usize len) {
-  switch (level) {
-    case Level::Avx512:
-      return avx512::count_chars(p, len);
-    case Level::Avx2:
-      return avx2::count_chars(p, len);
-    default:
-      return sse2::count_chars(p, len);
-  }
-}
+// By level, from Level::Sse2 up.
+extern const Kernels KERNELS[3];
 
-// The first index of x in p[0..len), or len.
-inline usize find_byte(Level level, const u8* p, usize len, u8 x) {
-  switch (level) {
-    case Level::Avx512:
-      return avx512::find_byte(p, len, x);
-    case Level::Avx2:
-      return avx2::find_byte(p, len, x);
-    default:
-      return sse2::find_byte(p, len, x);
-  }
-}
-
-// The last index of x in p[0..len), or len.
-inline usize rfind_byte(Level level, const u8* p, usize len, u8 x) {
-  switch (level) {
-    case Level::Avx512:
-      return avx512::rfind_byte(p, len, x);
-    case Level::Avx2:
-      return avx2::rfind_byte(p, len, x);
-    default:
-      return sse2::rfind_byte(p, len, x);
-  }
-}
-
-// The first index of a byte that Debug of text must look at, or len.
-inline usize skip_plain(Level level, const u8* p, usize len, bool single_quote) {
-  switch (level) {
-    case Level::Avx512:
-      return avx512::skip_plain(p, len, single_quote);
-    case Level::Avx2:
-      return avx2::skip_plain(p, len, single_quote);
-    default:
-      return sse2::skip_plain(p, len, single_quote);
-  }
+// The kernels of a vector level (Sse2, Avx2 or Avx512).
+inline const Kernels& kernels(Level level) {
+  return KERNELS[static_cast<u8>(level) - static_cast<u8>(Level::Sse2)];
 }
 
 }  // namespace vela::core::str::simd

@@ -4,7 +4,7 @@
 // on), so this header and the kernel files include nothing but the compiler's headers: an
 // inline function of the library emitted from such a file could otherwise be the copy the
 // linker keeps for the whole library, and fault on a processor without that level. Callers
-// reach the kernels through dispatch.h, which asks the level first.
+// reach the kernels through the table in dispatch.h, after asking the level.
 //
 // Every kernel returns exactly what the plain path returns for the same input:
 //   utf8_valid_prefix  len when p[0..len) is valid UTF-8; otherwise a character boundary at

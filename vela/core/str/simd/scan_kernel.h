@@ -156,7 +156,7 @@ template <class V>
     continuation += V::sum_bytes(V::add_one_where(V::zero(), V::lt_s8(V::load(p + i), c0)));
   if (i < len) {
     // The last bytes, padded with zeros, which are not continuation bytes.
-    alignas(64) ::std::uint8_t tail[64] = {};
+    alignas(64)::std::uint8_t tail[64] = {};
     __builtin_memcpy(tail, p + i, len - i);
     continuation += V::sum_bytes(V::add_one_where(V::zero(), V::lt_s8(V::load(tail), c0)));
   }
