@@ -38,6 +38,12 @@ TEST(MachineDetection, CacheHoldsWhatDetectionFinds) {
     EXPECT_TRUE(is_detected(f)) << f.to_str().data();
 }
 
+// Detection deliberately reports no BMI1/BMI2 on one vendor's processors without AVX, which
+// the other sources still list.
+bool bmi_quirk_applies(Feature f) {
+  return (f == Feature::bmi1 || f == Feature::bmi2) && !is_detected(Feature::avx);
+}
+
 // The compiler's run-time detection, where it knows the feature by a name.
 TEST(MachineDetection, AgreesWithTheCompilersDetection) {
   __builtin_cpu_init();
@@ -192,8 +198,10 @@ TEST(MachineDetection, AgreesWithProcCpuinfo) {
       {Feature::ermsb, "erms"},
       {Feature::xop, "xop"},
   };
-  for (const auto& [feature, flag] : names)
+  for (const auto& [feature, flag] : names) {
+    if (bmi_quirk_applies(feature)) continue;
     EXPECT_EQ(is_detected(feature), flags.count(flag) == 1) << feature.to_str().data();
+  }
 }
 
 TEST(FrontEnd, QueriesByNameAgreeWithTheCache) {
