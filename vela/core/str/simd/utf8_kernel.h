@@ -220,17 +220,27 @@ inline bool check_step(const Check& check, const typename V::Reg* b, typename V:
   return !V::any_nonzero(err);
 }
 
-// The position of the first lane that the checks flag in a failed step of blocks b[0..) at
-// offset `at`, preceded by the block `before`.
+// Where the plain walk takes over after a failed step of STEP bytes at `blocks` (offset `at`
+// of p, or a padded copy of the last bytes), preceded by the block `before`: the start of the
+// character in progress at the first lane the checks flag. A sequence cut short by the end of
+// the input is flagged at the first padding byte, which is `len`. Kept out of line, so that the
+// main loop keeps its blocks in registers.
 template <class V, class Check>
-::std::size_t first_flagged(const Check& check, const typename V::Reg* b, typename V::Reg before,
-                            ::std::size_t at) {
+[[gnu::noinline]] ::std::size_t restart_point(const Check& check, const ::std::uint8_t* blocks,
+                                              typename V::Reg before, const ::std::uint8_t* p,
+                                              ::std::size_t at, ::std::size_t len) {
   constexpr ::std::size_t N = STEP / V::W;
+  ::std::size_t q = at;
   for (::std::size_t k = 0; k < N; ++k) {
-    const ::std::uint64_t m = V::nonzero_lanes(check.errors(b[k], k == 0 ? before : b[k - 1]));
-    if (m != 0) return at + k * V::W + lowest_bit(m);
+    const typename V::Reg b = V::load(blocks + k * V::W);
+    const ::std::uint64_t m = V::nonzero_lanes(check.errors(b, before));
+    if (m != 0) {
+      q = at + k * V::W + lowest_bit(m);
+      break;
+    }
+    before = b;
   }
-  return at;
+  return character_start(p, q < len ? q : len);
 }
 
 template <class V, class Check>
@@ -241,18 +251,12 @@ template <class V, class Check>
   typename V::Reg before = V::zero();
   typename V::Reg pending = V::zero();
   typename V::Reg b[N];
-  // Where the plain walk takes over after a failed step at offset `at`: the start of the
-  // character in progress at the first flagged lane (a sequence cut short by the end of the
-  // input is flagged at the first padding byte, which is `len`).
-  auto restart = [&](const typename V::Reg& prior, ::std::size_t at) {
-    const ::std::size_t q = first_flagged<V>(check, b, prior, at);
-    return character_start(p, q < len ? q : len);
-  };
   ::std::size_t i = 0;
   for (; i + STEP <= len; i += STEP) {
     for (::std::size_t k = 0; k < N; ++k) b[k] = V::load(p + i + k * V::W);
     const typename V::Reg prior = before;
-    if (!check_step<V>(check, b, before, pending)) return restart(prior, i);
+    if (!check_step<V>(check, b, before, pending))
+      return restart_point<V>(check, p + i, prior, p, i, len);
   }
   if (i == len) return V::any_nonzero(pending) ? character_start(p, i) : len;
   // The last bytes, followed by zeros: a sequence cut short by the end meets a zero byte where
@@ -261,7 +265,8 @@ template <class V, class Check>
   __builtin_memcpy(tail, p + i, len - i);
   for (::std::size_t k = 0; k < N; ++k) b[k] = V::load(tail + k * V::W);
   const typename V::Reg prior = before;
-  if (!check_step<V>(check, b, before, pending)) return restart(prior, i);
+  if (!check_step<V>(check, b, before, pending))
+    return restart_point<V>(check, tail, prior, p, i, len);
   return len;
 }
 
