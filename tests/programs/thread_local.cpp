@@ -107,8 +107,10 @@ void run_thread(void* (*body)(void*)) {
 
 }  // namespace
 
+#if !defined(VELA_SANITIZED)
 extern "C" void* __libc_malloc(size_t);
-// Interposes the C allocator for the re-entrant registration scenario only.
+// Interposes the C allocator for the re-entrant registration scenario (the sanitizers bring
+// their own allocator, so sanitized builds leave it alone and skip that scenario).
 extern "C" void* malloc(size_t n) {
   if (armed) {
     armed = false;
@@ -116,6 +118,7 @@ extern "C" void* malloc(size_t n) {
   }
   return __libc_malloc(n);
 }
+#endif
 
 int main(int argc, char** argv) {
   const char* scenario = argc > 1 ? argv[1] : "";

@@ -23,6 +23,17 @@ namespace detail {
 [[noreturn]] void lazy_cell_poisoned();
 }  // namespace detail
 
+// The Debug form of every one-time cell: "Name(value)", or "Name(<uninit>)" while empty.
+template <class T>
+fmt::Result debug_cell(fmt::Formatter& f, Str name, const T* value) {
+  auto d = f.debug_tuple(name);
+  if (value != nullptr)
+    d.field(*value);
+  else
+    d.field(fmt::DebugVerbatim{"<uninit>"});
+  return d.finish();
+}
+
 template <class T>
 class OnceCell {
  public:
@@ -118,23 +129,13 @@ namespace vela::core::fmt {
 template <class T>
 struct Debug<cell::OnceCell<T>> {
   static Result fmt(const cell::OnceCell<T>& c, Formatter& f) {
-    auto d = f.debug_tuple("OnceCell");
-    if (const T* v = c.get())
-      d.field(*v);
-    else
-      d.field(DebugVerbatim{"<uninit>"});
-    return d.finish();
+    return cell::debug_cell(f, "OnceCell", c.get());
   }
 };
 template <class T, class F>
 struct Debug<cell::LazyCell<T, F>> {
   static Result fmt(const cell::LazyCell<T, F>& c, Formatter& f) {
-    auto d = f.debug_tuple("LazyCell");
-    if (const T* v = c.get())
-      d.field(*v);
-    else
-      d.field(DebugVerbatim{"<uninit>"});
-    return d.finish();
+    return cell::debug_cell(f, "LazyCell", c.get());
   }
 };
 }  // namespace vela::core::fmt

@@ -6,9 +6,8 @@
 
 #include <string>
 
+#include "tests/harness/panic_text.h"
 #include "vela/format.h"
-#include "vela/std/panic/catch_unwind.h"
-#include "vela/std/panicking/payloads.h"
 
 namespace {
 
@@ -16,17 +15,8 @@ using vela::Duration;
 using vela::u32;
 using vela::u64;
 
-std::string S(const vela::String& s) {
-  return std::string(s.data(), s.len());
-}
-
-template <class F>
-std::string panic_text(F&& f) {
-  auto r = vela::std::panic::catch_unwind(f);
-  if (r.is_ok()) return "<no panic>";
-  vela::Str s = vela::std::panicking::payload_as_str(vela::core::panic::AnyRef::of_box(r.error()));
-  return std::string(s.data(), s.len());
-}
+using vela::test::panic_text;
+using vela::test::S;
 
 constexpr u64 MAX_U64 = ~u64{0};
 

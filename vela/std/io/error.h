@@ -399,8 +399,8 @@ static_assert(sizeof(Result<Unit>) == sizeof(void*), "a unit I/O result is one w
 
 // Returns early from the enclosing function with the error of `result` (an lvalue
 // io::Result) when it failed.
-#define VELA_IO_TRY(result)                                          \
-  do {                                                               \
-    if (__builtin_expect((result).is_err(), 0))                      \
-      return ::vela::core::result::Err(::std::move(result).error()); \
+#define VELA_IO_TRY(io_result)                                          \
+  do {                                                                  \
+    if (__builtin_expect((io_result).is_err(), 0))                      \
+      return ::vela::core::result::Err(::std::move(io_result).error()); \
   } while (0)

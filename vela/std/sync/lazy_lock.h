@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "vela/core/cell/once_cell.h"
 #include "vela/core/fmt/builders.h"
 #include "vela/core/fmt/formatter.h"
 #include "vela/std/sys/sync/once/futex.h"
@@ -21,24 +22,49 @@ namespace vela::std::sync::lazy_lock {
 // "LazyLock instance has previously been poisoned"
 [[noreturn]] void panic_poisoned();
 
-template <class T, class F = T (*)()>
-class LazyLock {
-  using RawOnce = sys::sync::once::futex::Once;
-  using OnceState = sys::sync::once::futex::OnceState;
-
- public:
-  constexpr explicit LazyLock(F f) : init_(::std::move(f)) {}
-  LazyLock(const LazyLock&) = delete;
-  LazyLock& operator=(const LazyLock&) = delete;
-  ~LazyLock() requires(
-      ::std::is_trivially_destructible_v<T>&& ::std::is_trivially_destructible_v<F>) = default;
-  ~LazyLock() {
-    u32 state = once_.state().load(Ordering::Relaxed) & sys::sync::once::futex::STATE_MASK;
-    if (state == sys::sync::once::futex::COMPLETE)
+namespace detail {
+// The Once and either the constructor or the value. When neither needs a drop the lock is
+// trivially destructible; otherwise it drops whichever it holds.
+template <class T, class F,
+          bool = ::std::is_trivially_destructible_v<T>&& ::std::is_trivially_destructible_v<F>>
+struct Slot {
+  constexpr explicit Slot(F f) : init_(::std::move(f)) {}
+  sys::sync::once::futex::Once once_;
+  union {
+    mutable F init_;
+    mutable T value_;
+  };
+};
+template <class T, class F>
+struct Slot<T, F, false> {
+  constexpr explicit Slot(F f) : init_(::std::move(f)) {}
+  ~Slot() {
+    namespace raw = sys::sync::once::futex;
+    u32 state = once_.state().load(Ordering::Relaxed) & raw::STATE_MASK;
+    if (state == raw::COMPLETE)
       value_.~T();
-    else if (state == sys::sync::once::futex::INCOMPLETE)
+    else if (state == raw::INCOMPLETE)
       init_.~F();
   }
+  sys::sync::once::futex::Once once_;
+  union {
+    mutable F init_;
+    mutable T value_;
+  };
+};
+}  // namespace detail
+
+template <class T, class F = T (*)()>
+class LazyLock : private detail::Slot<T, F> {
+  using OnceState = sys::sync::once::futex::OnceState;
+  using detail::Slot<T, F>::once_;
+  using detail::Slot<T, F>::init_;
+  using detail::Slot<T, F>::value_;
+
+ public:
+  constexpr explicit LazyLock(F f) : detail::Slot<T, F>(::std::move(f)) {}
+  LazyLock(const LazyLock&) = delete;
+  LazyLock& operator=(const LazyLock&) = delete;
 
   // The value, made on first use.
   const T& force() const {
@@ -62,12 +88,6 @@ class LazyLock {
     });
     return value_;
   }
-
-  RawOnce once_;
-  union {
-    mutable F init_;
-    mutable T value_;
-  };
 };
 
 }  // namespace vela::std::sync::lazy_lock
@@ -81,12 +101,7 @@ namespace vela::core::fmt {
 template <class T, class F>
 struct Debug<std::sync::lazy_lock::LazyLock<T, F>> {
   static Result fmt(const std::sync::lazy_lock::LazyLock<T, F>& l, Formatter& f) {
-    auto d = f.debug_tuple("LazyLock");
-    if (const T* v = l.get())
-      d.field(*v);
-    else
-      d.field(DebugVerbatim{"<uninit>"});
-    return d.finish();
+    return cell::debug_cell(f, "LazyLock", l.get());
   }
 };
 }  // namespace vela::core::fmt

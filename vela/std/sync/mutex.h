@@ -72,12 +72,8 @@ class Mutex {
   // Takes the lock if it is free: WouldBlock otherwise, Poisoned (with the guard) when taken
   // but poisoned.
   [[nodiscard]] TryLockResult<MutexGuard<T>> try_lock() const {
-    using Out = TryLockResult<MutexGuard<T>>;
-    if (!inner_.try_lock())
-      return Out(core::result::Err(TryLockError<MutexGuard<T>>::would_block()));
-    LockResult<MutexGuard<T>> r = guard();
-    if (r.is_ok()) return Out(core::result::Ok(::std::move(*r)));
-    return Out(core::result::Err(TryLockError<MutexGuard<T>>::poisoned(::std::move(r).error())));
+    if (!inner_.try_lock()) return would_block<MutexGuard<T>>();
+    return into_try_result(guard());
   }
 
   bool is_poisoned() const { return poison_.get(); }
@@ -90,7 +86,7 @@ class Mutex {
 
  private:
   friend class MutexGuard<T>;
-  LockResult<MutexGuard<T>> guard() const {
+  [[gnu::always_inline]] LockResult<MutexGuard<T>> guard() const {
     Guard g = poison_.guard();
     return map_result(poison_.get(), MutexGuard<T>(this, g));
   }
@@ -117,19 +113,7 @@ namespace vela::core::fmt {
 template <class T>
 struct Debug<std::sync::poison::Mutex<T>> {
   static Result fmt(const std::sync::poison::Mutex<T>& m, Formatter& f) {
-    auto d = f.debug_struct("Mutex");
-    auto r = m.try_lock();
-    if (r.is_ok()) {
-      d.field("data", **r);
-    } else if (r.error().is_poisoned()) {
-      auto g = ::std::move(r).error().into_poison_error().into_inner();
-      d.field("data", *g);
-    } else {
-      d.field("data", DebugVerbatim{"<locked>"});
-    }
-    const bool poisoned = m.is_poisoned();
-    d.field("poisoned", poisoned);
-    return d.finish_non_exhaustive();
+    return std::sync::poison::debug_lock(f, "Mutex", m.try_lock(), m.is_poisoned());
   }
 };
 template <class T>

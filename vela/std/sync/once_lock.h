@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "vela/core/cell/once_cell.h"
 #include "vela/core/fmt/builders.h"
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/option/option.h"
@@ -17,20 +18,35 @@
 
 namespace vela::std::sync::once_lock {
 
+namespace detail {
+// The Once and the value's bytes. A value type that needs no drop leaves the cell trivially
+// destructible (a process-wide static with nothing to run at exit); otherwise the cell drops a
+// value that was stored.
+template <class T, bool = ::std::is_trivially_destructible_v<T>>
+struct Slot {
+  sys::sync::once::futex::Once once_;
+  alignas(T) mutable unsigned char bytes_[sizeof(T)]{};
+};
 template <class T>
-class OnceLock {
+struct Slot<T, false> : Slot<T, true> {
+  constexpr Slot() = default;
+  ~Slot() {
+    if (this->once_.is_completed()) ::std::launder(reinterpret_cast<T*>(this->bytes_))->~T();
+  }
+};
+}  // namespace detail
+
+template <class T>
+class OnceLock : private detail::Slot<T> {
   using RawOnce = sys::sync::once::futex::Once;
   using OnceState = sys::sync::once::futex::OnceState;
+  using detail::Slot<T>::once_;
+  using detail::Slot<T>::bytes_;
 
  public:
   constexpr OnceLock() = default;
   OnceLock(const OnceLock&) = delete;
   OnceLock& operator=(const OnceLock&) = delete;
-  ~OnceLock() requires ::std::is_trivially_destructible_v<T>
-  = default;
-  ~OnceLock() {
-    if (once_.is_completed()) value()->~T();
-  }
 
   // The value, or null while the cell is empty.
   [[nodiscard]] const T* get() const { return once_.is_completed() ? value() : nullptr; }
@@ -96,9 +112,6 @@ class OnceLock {
 
  private:
   T* value() const { return ::std::launder(reinterpret_cast<T*>(bytes_)); }
-
-  RawOnce once_;
-  alignas(T) mutable unsigned char bytes_[sizeof(T)]{};
 };
 
 }  // namespace vela::std::sync::once_lock
@@ -112,12 +125,7 @@ namespace vela::core::fmt {
 template <class T>
 struct Debug<std::sync::once_lock::OnceLock<T>> {
   static Result fmt(const std::sync::once_lock::OnceLock<T>& c, Formatter& f) {
-    auto d = f.debug_tuple("OnceLock");
-    if (const T* v = c.get())
-      d.field(*v);
-    else
-      d.field(DebugVerbatim{"<uninit>"});
-    return d.finish();
+    return cell::debug_cell(f, "OnceLock", c.get());
   }
 };
 }  // namespace vela::core::fmt

@@ -8,7 +8,9 @@
 
 #include <utility>
 
+#include "vela/core/fmt/builders.h"
 #include "vela/core/fmt/error.h"
+#include "vela/core/fmt/formatter.h"
 #include "vela/core/fmt/traits.h"
 #include "vela/core/result/result.h"
 #include "vela/core/sync/atomic.h"
@@ -94,10 +96,27 @@ using TryLockResult = core::result::Result<G, TryLockError<G>>;
 
 // The result of a lock operation given the guard it made.
 template <class G>
-LockResult<G> map_result(bool poisoned, G guard) {
+[[gnu::always_inline]] inline LockResult<G> map_result(bool poisoned, G guard) {
   if (poisoned) return LockResult<G>(core::result::Err(PoisonError<G>(::std::move(guard))));
   return LockResult<G>(core::result::Ok(::std::move(guard)));
 }
+
+// A lock result as a try-lock result: a poisoned lock becomes TryLockError::poisoned.
+template <class G>
+[[gnu::always_inline]] inline TryLockResult<G> into_try_result(LockResult<G>&& r) {
+  if (r.is_ok()) return TryLockResult<G>(core::result::Ok(::std::move(*r)));
+  return TryLockResult<G>(core::result::Err(TryLockError<G>::poisoned(::std::move(r).error())));
+}
+// The result of a try-lock that found the lock taken.
+template <class G>
+inline TryLockResult<G> would_block() {
+  return TryLockResult<G>(core::result::Err(TryLockError<G>::would_block()));
+}
+
+// "Name { data: ..., poisoned: ..., .. }" from the result of a try-lock: the data when the lock
+// could be taken (poisoned or not), "<locked>" when it could not.
+template <class TryResult>
+core::fmt::Result debug_lock(core::fmt::Formatter& f, Str name, TryResult&& attempt, bool poisoned);
 
 // The shared texts of the errors and their forms.
 Str poison_error_text();
@@ -146,3 +165,21 @@ struct Debug<std::sync::poison::TryLockError<G>> {
 };
 
 }  // namespace vela::core::fmt
+
+namespace vela::std::sync::poison {
+template <class TryResult>
+core::fmt::Result debug_lock(core::fmt::Formatter& f, Str name, TryResult&& attempt,
+                             bool poisoned) {
+  auto d = f.debug_struct(name);
+  if (attempt.is_ok()) {
+    d.field("data", **attempt);
+  } else if (attempt.error().is_poisoned()) {
+    auto g = ::std::move(attempt).error().into_poison_error().into_inner();
+    d.field("data", *g);
+  } else {
+    d.field("data", core::fmt::DebugVerbatim{"<locked>"});
+  }
+  d.field("poisoned", poisoned);
+  return d.finish_non_exhaustive();
+}
+}  // namespace vela::std::sync::poison

@@ -87,7 +87,7 @@ class RwLock {
   }
   [[nodiscard]] TryLockResult<RwLockReadGuard<T>> try_read() const {
     if (!inner_.try_read()) return would_block<RwLockReadGuard<T>>();
-    return from_lock_result(map_result(poison_.get(), RwLockReadGuard<T>(this)));
+    return into_try_result(map_result(poison_.get(), RwLockReadGuard<T>(this)));
   }
   // Exclusive access.
   [[nodiscard]] LockResult<RwLockWriteGuard<T>> write() const {
@@ -98,7 +98,7 @@ class RwLock {
   [[nodiscard]] TryLockResult<RwLockWriteGuard<T>> try_write() const {
     if (!inner_.try_write()) return would_block<RwLockWriteGuard<T>>();
     Guard g = poison_.guard();
-    return from_lock_result(map_result(poison_.get(), RwLockWriteGuard<T>(this, g)));
+    return into_try_result(map_result(poison_.get(), RwLockWriteGuard<T>(this, g)));
   }
 
   bool is_poisoned() const { return poison_.get(); }
@@ -111,16 +111,6 @@ class RwLock {
  private:
   friend class RwLockReadGuard<T>;
   friend class RwLockWriteGuard<T>;
-
-  template <class G>
-  static TryLockResult<G> would_block() {
-    return TryLockResult<G>(core::result::Err(TryLockError<G>::would_block()));
-  }
-  template <class G>
-  static TryLockResult<G> from_lock_result(LockResult<G>&& r) {
-    if (r.is_ok()) return TryLockResult<G>(core::result::Ok(::std::move(*r)));
-    return TryLockResult<G>(core::result::Err(TryLockError<G>::poisoned(::std::move(r).error())));
-  }
 
   sys::sync::rwlock::futex::RwLock inner_;
   Flag poison_;
@@ -141,19 +131,7 @@ namespace vela::core::fmt {
 template <class T>
 struct Debug<std::sync::poison::RwLock<T>> {
   static Result fmt(const std::sync::poison::RwLock<T>& l, Formatter& f) {
-    auto d = f.debug_struct("RwLock");
-    auto r = l.try_read();
-    if (r.is_ok()) {
-      d.field("data", **r);
-    } else if (r.error().is_poisoned()) {
-      auto g = ::std::move(r).error().into_poison_error().into_inner();
-      d.field("data", *g);
-    } else {
-      d.field("data", DebugVerbatim{"<locked>"});
-    }
-    const bool poisoned = l.is_poisoned();
-    d.field("poisoned", poisoned);
-    return d.finish_non_exhaustive();
+    return std::sync::poison::debug_lock(f, "RwLock", l.try_read(), l.is_poisoned());
   }
 };
 template <class T>

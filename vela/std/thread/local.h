@@ -44,11 +44,12 @@ class LocalKey {
   LocalKey& operator=(const LocalKey&) = delete;
 
   // Runs `f` with this thread's value and returns its result. Panics if the value was already
-  // destroyed (the thread is exiting).
+  // destroyed (the thread is exiting). (No caller location: building one would cost stores on
+  // every access.)
   template <class F>
-  decltype(auto) with(F&& f, const Location& loc = Location::caller()) const {
+  decltype(auto) with(F&& f) const {
     T* value = inner_();
-    if (__builtin_expect(value == nullptr, 0)) panic_access_error(loc);
+    if (__builtin_expect(value == nullptr, 0)) panic_access_error();
     return ::std::forward<F>(f)(*value);
   }
 

@@ -24,7 +24,7 @@ class Instant {
 
  public:
   // One clock_gettime(CLOCK_MONOTONIC) call.
-  static Instant now();
+  static Instant now() { return Instant(Timespec::now(sys::pal::unix::time::Clock::Monotonic)); }
 
   [[nodiscard]] constexpr Option<Instant> checked_add(Duration d) const {
     auto t = t_.checked_add_duration(d);

@@ -26,7 +26,9 @@ class SystemTime {
 
  public:
   // One clock_gettime(CLOCK_REALTIME) call.
-  static SystemTime now();
+  static SystemTime now() {
+    return SystemTime(Timespec::now(sys::pal::unix::time::Clock::Realtime));
+  }
 
   [[nodiscard]] constexpr Option<SystemTime> checked_add(Duration d) const {
     auto t = t_.checked_add_duration(d);

@@ -8,9 +8,6 @@
 
 namespace vela::std::time {
 
-using sys::pal::unix::time::Clock;
-using sys::pal::unix::time::Timespec;
-
 namespace detail {
 void overflow_adding_to_instant(const Location& loc) {
   core::panicking::panic("overflow when adding duration to instant", loc);
@@ -19,14 +16,6 @@ void overflow_subtracting_from_instant(const Location& loc) {
   core::panicking::panic("overflow when subtracting duration from instant", loc);
 }
 }  // namespace detail
-
-Instant Instant::now() {
-  return Instant(Timespec::now(Clock::Monotonic));
-}
-
-SystemTime SystemTime::now() {
-  return SystemTime(Timespec::now(Clock::Realtime));
-}
 
 }  // namespace vela::std::time
 

@@ -5,9 +5,8 @@
 
 #include <string>
 
+#include "tests/harness/panic_text.h"
 #include "vela/format.h"
-#include "vela/std/panic/catch_unwind.h"
-#include "vela/std/panicking/payloads.h"
 #include "vela/std/time/instant.h"
 #include "vela/std/time/system_time.h"
 
@@ -16,23 +15,13 @@ namespace {
 using vela::Duration;
 using vela::i64;
 using vela::u64;
-using vela::std::sys::pal::unix::time::InvalidTimestamp;
 using vela::std::sys::pal::unix::time::Timespec;
 using vela::std::time::Instant;
 using vela::std::time::SystemTime;
 using vela::std::time::UNIX_EPOCH;
 
-std::string S(const vela::String& s) {
-  return std::string(s.data(), s.len());
-}
-
-template <class F>
-std::string panic_text(F&& f) {
-  auto r = vela::std::panic::catch_unwind(f);
-  if (r.is_ok()) return "<no panic>";
-  vela::Str s = vela::std::panicking::payload_as_str(vela::core::panic::AnyRef::of_box(r.error()));
-  return std::string(s.data(), s.len());
-}
+using vela::test::panic_text;
+using vela::test::S;
 
 SystemTime at(i64 secs, i64 nanos) {
   return SystemTime::from_timespec(Timespec::new_(secs, nanos).unwrap());
@@ -44,12 +33,11 @@ constexpr u64 TWO_63 = u64{1} << 63;
 
 TEST(Timespec, NewRefusesNanosecondsOutOfRange) {
   EXPECT_TRUE(Timespec::new_(5, 999'999'999).is_ok());
-  EXPECT_EQ(Timespec::new_(5, 1'000'000'000).error(), InvalidTimestamp{});
   EXPECT_TRUE(Timespec::new_(5, -1).is_err());
-  InvalidTimestamp e;
-  EXPECT_EQ(S(vela::format("{}", e)), "invalid timestamp");
-  EXPECT_EQ(S(vela::format("{:?}", e)),
-            "Error { kind: InvalidData, message: \"invalid timestamp\" }");
+  auto r = Timespec::new_(5, 1'000'000'000);
+  ASSERT_TRUE(r.is_err());
+  EXPECT_EQ(r.error().kind(), vela::std::io::ErrorKind::InvalidData);
+  EXPECT_EQ(S(vela::format("{}", r.error())), "invalid timestamp");
 }
 
 TEST(SystemTime, BeforeTheEpoch) {

@@ -7,11 +7,14 @@
 // negative time) and reports overflow only when the true result does not fit.
 #pragma once
 
+#include <time.h>
+
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/traits.h"
 #include "vela/core/option/option.h"
 #include "vela/core/result/result.h"
 #include "vela/core/time/duration.h"
+#include "vela/std/io/error.h"
 #include "vela/types.h"
 
 // GNU dialects predefine `unix` as 1, which would turn the namespace below into a number.
@@ -27,27 +30,28 @@ using core::time::NANOS_PER_SEC;
 // The clocks the library reads, by their kernel ids.
 enum class Clock : i32 { Realtime = 0, Monotonic = 1 };
 
-// A timestamp whose nanoseconds are outside 0..999999999: "invalid timestamp", of kind
-// InvalidData among the I/O errors.
-struct InvalidTimestamp {
-  friend constexpr bool operator==(InvalidTimestamp, InvalidTimestamp) = default;
-};
-
 class Timespec {
  public:
   constexpr Timespec() = default;
 
   // Seconds and nanoseconds as the kernel or a file system reports them; nanoseconds outside
   // 0..999999999 (negative ones included) are refused.
-  [[nodiscard]] static constexpr core::result::Result<Timespec, InvalidTimestamp> new_(i64 secs,
-                                                                                       i64 nsecs) {
-    if (static_cast<u64>(nsecs) >= NANOS_PER_SEC) return core::result::Err(InvalidTimestamp{});
+  // The error is the static "invalid timestamp" of kind InvalidData.
+  [[nodiscard]] static io::Result<Timespec> new_(i64 secs, i64 nsecs) {
+    if (static_cast<u64>(nsecs) >= NANOS_PER_SEC) return core::result::Err(invalid_timestamp());
     return core::result::Ok(Timespec(secs, static_cast<u32>(nsecs)));
   }
+  static io::Error invalid_timestamp();
   static constexpr Timespec zero() { return Timespec(); }
 
-  // One clock_gettime call. A failure (which Linux never reports for these clocks) panics.
-  static Timespec now(Clock clock);
+  // One clock_gettime call, inline so that reading a clock costs what the C library's call
+  // costs. A failure (which Linux never reports for these clocks) panics.
+  static Timespec now(Clock clock) {
+    timespec t;
+    if (__builtin_expect(clock_gettime(static_cast<clockid_t>(clock), &t) != 0, 0)) clock_failed();
+    if (__builtin_expect(static_cast<u64>(t.tv_nsec) >= NANOS_PER_SEC, 0)) invalid_reading();
+    return Timespec(t.tv_sec, static_cast<u32>(t.tv_nsec));
+  }
 
   constexpr i64 tv_sec() const { return tv_sec_; }
   constexpr u32 tv_nsec() const { return tv_nsec_; }
@@ -95,6 +99,11 @@ class Timespec {
   friend constexpr auto operator<=>(const Timespec&, const Timespec&) = default;
 
  private:
+  // "called `Result::unwrap()` on an `Err` value: " and the OS error or the invalid-timestamp
+  // error.
+  [[noreturn]] static void clock_failed();
+  [[noreturn]] static void invalid_reading();
+
   constexpr Timespec(i64 secs, u32 nsec) : tv_sec_(secs), tv_nsec_(nsec) {}
   static constexpr Option<Timespec> fits(i128 secs, u32 nsec) {
     if (secs < static_cast<i128>(INT64_MIN) || secs > static_cast<i128>(INT64_MAX)) return None;
@@ -106,16 +115,3 @@ class Timespec {
 };
 
 }  // namespace vela::std::sys::pal::unix::time
-
-namespace vela::core::fmt {
-// "invalid timestamp"
-template <>
-struct Display<std::sys::pal::unix::time::InvalidTimestamp> {
-  static Result fmt(const std::sys::pal::unix::time::InvalidTimestamp&, Formatter& f);
-};
-// Error { kind: InvalidData, message: "invalid timestamp" }
-template <>
-struct Debug<std::sys::pal::unix::time::InvalidTimestamp> {
-  static Result fmt(const std::sys::pal::unix::time::InvalidTimestamp&, Formatter& f);
-};
-}  // namespace vela::core::fmt
