@@ -199,25 +199,26 @@ inline ::std::size_t character_start(const ::std::uint8_t* p, ::std::size_t pos)
 constexpr ::std::size_t STEP = 64;
 
 // One step of STEP bytes in blocks b[0..). `before` is the block preceding the step, `pending`
-// whether it ended inside a sequence; both are updated. False when the step breaks the
-// encoding.
+// non-zero when it ended inside a sequence; both are updated. Returns non-zero lanes where the
+// step breaks the encoding.
 template <class V, class Check>
-inline bool check_step(const Check& check, const typename V::Reg* b, typename V::Reg& before,
-                       typename V::Reg& pending) {
+inline typename V::Reg step_errors(const Check& check, const typename V::Reg* b,
+                                   typename V::Reg& before, typename V::Reg& pending) {
   constexpr ::std::size_t N = STEP / V::W;
   typename V::Reg any = b[0];
   for (::std::size_t k = 1; k < N; ++k) any = V::or_(any, b[k]);
   if (!V::any_high_bit(any)) {
-    // All ASCII: right unless the step before ended inside a sequence.
-    if (V::any_nonzero(pending)) return false;
+    // All ASCII: wrong only if the step before ended inside a sequence.
+    const typename V::Reg err = pending;
+    pending = V::zero();
     before = b[N - 1];
-    return true;
+    return err;
   }
   typename V::Reg err = check.errors(b[0], before);
   for (::std::size_t k = 1; k < N; ++k) err = V::or_(err, check.errors(b[k], b[k - 1]));
   before = b[N - 1];
   pending = ends_inside_sequence<V>(b[N - 1]);
-  return !V::any_nonzero(err);
+  return err;
 }
 
 // Where the plain walk takes over after a failed step of STEP bytes at `blocks` (offset `at`
@@ -255,7 +256,7 @@ template <class V, class Check>
   for (; i + STEP <= len; i += STEP) {
     for (::std::size_t k = 0; k < N; ++k) b[k] = V::load(p + i + k * V::W);
     const typename V::Reg prior = before;
-    if (!check_step<V>(check, b, before, pending))
+    if (V::any_nonzero(step_errors<V>(check, b, before, pending)))
       return restart_point<V>(check, p + i, prior, p, i, len);
   }
   if (i == len) return V::any_nonzero(pending) ? character_start(p, i) : len;
@@ -265,7 +266,7 @@ template <class V, class Check>
   __builtin_memcpy(tail, p + i, len - i);
   for (::std::size_t k = 0; k < N; ++k) b[k] = V::load(tail + k * V::W);
   const typename V::Reg prior = before;
-  if (!check_step<V>(check, b, before, pending))
+  if (V::any_nonzero(step_errors<V>(check, b, before, pending)))
     return restart_point<V>(check, tail, prior, p, i, len);
   return len;
 }
