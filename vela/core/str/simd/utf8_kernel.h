@@ -244,6 +244,14 @@ template <class V, class Check>
   return character_start(p, q < len ? q : len);
 }
 
+template <class V>
+inline bool all_ascii(const typename V::Reg* b) {
+  constexpr ::std::size_t N = STEP / V::W;
+  typename V::Reg any = b[0];
+  for (::std::size_t k = 1; k < N; ++k) any = V::or_(any, b[k]);
+  return !V::any_high_bit(any);
+}
+
 template <class V, class Check>
 ::std::size_t utf8_valid_prefix(const ::std::uint8_t* p, ::std::size_t len) {
   constexpr ::std::size_t N = STEP / V::W;
@@ -252,19 +260,35 @@ template <class V, class Check>
   typename V::Reg before = V::zero();
   typename V::Reg pending = V::zero();
   typename V::Reg b[N];
+  auto load = [&](const ::std::uint8_t* at) {
+    for (::std::size_t k = 0; k < N; ++k) b[k] = V::load(at + k * V::W);
+  };
   ::std::size_t i = 0;
-  for (; i + STEP <= len; i += STEP) {
-    for (::std::size_t k = 0; k < N; ++k) b[k] = V::load(p + i + k * V::W);
+  while (i + STEP <= len) {
+    load(p + i);
+    if (all_ascii<V>(b)) {
+      if (V::any_nonzero(pending)) return restart_point<V>(check, p + i, before, p, i, len);
+      pending = V::zero();
+      // The rest of an ASCII run, one test per step.
+      do {
+        before = b[N - 1];
+        i += STEP;
+        if (i + STEP > len) break;
+        load(p + i);
+      } while (all_ascii<V>(b));
+      if (i + STEP > len) break;
+    }
     const typename V::Reg prior = before;
     if (V::any_nonzero(step_errors<V>(check, b, before, pending)))
       return restart_point<V>(check, p + i, prior, p, i, len);
+    i += STEP;
   }
   if (i == len) return V::any_nonzero(pending) ? character_start(p, i) : len;
   // The last bytes, followed by zeros: a sequence cut short by the end meets a zero byte where
   // it needs a continuation byte, so no separate end test is needed.
   alignas(64)::std::uint8_t tail[STEP] = {};
   __builtin_memcpy(tail, p + i, len - i);
-  for (::std::size_t k = 0; k < N; ++k) b[k] = V::load(tail + k * V::W);
+  load(tail);
   const typename V::Reg prior = before;
   if (V::any_nonzero(step_errors<V>(check, b, before, pending)))
     return restart_point<V>(check, tail, prior, p, i, len);
