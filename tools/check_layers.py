@@ -54,6 +54,7 @@ ROOT_FILES = {
     "vela/print.h": "public",
     "vela/prelude.h": "public",
     "vela/vela.h": "public",
+    "vela/detect.h": "public",
 }
 ALLOWED = {
     "core": {"core"},

@@ -2,6 +2,10 @@
 // lookup that the UTF-8 kernel classifies bytes with.
 #pragma once
 
+// Only files built with AVX2 enabled see the operations (elsewhere the header is empty, and
+// a use of them fails to compile).
+#if defined(__AVX2__)
+
 #include <immintrin.h>
 
 #include <cstddef>
@@ -70,3 +74,5 @@ struct Avx2 {
 
 }  // namespace
 }  // namespace vela::core::str::simd
+
+#endif

@@ -5,8 +5,8 @@
 // (n mod 63) of word (n div 63), and compiled programs test those bits inline.
 #pragma once
 
+#include "vela/core/str/str.h"
 #include "vela/std_detect/detect/cache.h"
-#include "vela/str.h"
 #include "vela/types.h"
 
 namespace vela::std_detect::detect::arch::x86 {
