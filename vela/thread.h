@@ -16,7 +16,7 @@
 // new thread; a panic in it is caught there and comes back as the Err of join.
 #pragma once
 
-#include <utility>
+#include "vela/core/mem/move.h"
 
 #include "vela/core/panic/location.h"
 #include "vela/std/sync/mpsc/mpsc.h"

@@ -8,7 +8,7 @@
 
 #include "vela/alloc/alloc/handle_alloc_error.h"
 #include "vela/slice.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::alloc::boxed {

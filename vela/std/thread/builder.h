@@ -16,13 +16,14 @@
 #pragma once
 
 #include <type_traits>
-#include <utility>
+#include "vela/core/mem/move.h"
 
 #include "vela/alloc/boxed/any_box.h"
 #include "vela/alloc/string/string.h"
 #include "vela/alloc/sync/arc.h"
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/fmt/traits.h"
+#include "vela/alloc/boxed/box_fn.h"
 #include "vela/core/ops/function.h"
 #include "vela/core/option/option.h"
 #include "vela/core/panic/location.h"
@@ -36,7 +37,7 @@
 #include "vela/std/thread/scope_data.h"
 #include "vela/std/thread/spawnhook.h"
 #include "vela/std/thread/thread.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::std::thread {
@@ -142,12 +143,12 @@ class Builder {
  public:
   Builder() = default;
 
-  Builder name(alloc::string::String name) && {
+  Builder name(::vela::alloc::string::String name) && {
     name_ = ::std::move(name);
     named_ = true;
     return ::std::move(*this);
   }
-  Builder name(Str name) && { return ::std::move(*this).name(alloc::string::String::from(name)); }
+  Builder name(Str name) && { return ::std::move(*this).name(::vela::alloc::string::String::from(name)); }
   Builder stack_size(usize size) && {
     stack_size_ = size;
     return ::std::move(*this);
@@ -193,7 +194,7 @@ class Builder {
   bool get_no_hooks() const { return no_hooks_; }
 
  private:
-  alloc::string::String name_;
+  ::vela::alloc::string::String name_;
   bool named_ = false;
   Option<usize> stack_size_;
   bool no_hooks_ = false;

@@ -17,8 +17,8 @@ namespace vela::std::thread::cgroups {
 
 namespace {
 
-using alloc::string::String;
-using alloc::vec::Vec;
+using ::vela::alloc::string::String;
+using ::vela::alloc::vec::Vec;
 
 // The bytes of `s` split at `sep`, each piece handed to `f`; `f` returns false to stop.
 template <class F>

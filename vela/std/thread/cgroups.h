@@ -14,7 +14,7 @@
 
 #include "vela/core/num/nonzero.h"
 #include "vela/std/io/error.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::std::thread::cgroups {

@@ -12,7 +12,7 @@
 #pragma once
 
 #include <type_traits>
-#include <utility>
+#include "vela/core/mem/move.h"
 
 #include "vela/alloc/sync/arc.h"
 #include "vela/core/fmt/formatter.h"

@@ -42,14 +42,14 @@ void SpawnHooks::release() {
     SpawnHook* next = node->next.first_;
     node->next.first_ = nullptr;
     node->~SpawnHook();
-    alloc::alloc::dealloc(node, Layout::of<SpawnHook>());
+    ::vela::alloc::alloc::dealloc(node, Layout::of<SpawnHook>());
     node = next;
   }
 }
 
 void add_spawn_hook_boxed(Hook hook) {
   SPAWN_HOOKS.with([&](SpawnHooks& head) {
-    void* mem = alloc::alloc::alloc_or_fail(Layout::of<SpawnHook>());
+    void* mem = ::vela::alloc::alloc::alloc_or_fail(Layout::of<SpawnHook>());
     auto* node = ::new (mem) SpawnHook{{1}, {1}, ::std::move(hook), ::std::move(head)};
     head = SpawnHooks(node);
   });

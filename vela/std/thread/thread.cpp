@@ -7,21 +7,21 @@
 #include "vela/core/fmt/builders.h"
 #include "vela/core/option/option_fmt.h"
 #include "vela/core/panicking/panic.h"
-#include "vela/std/rt/rt.h"
+#include "vela/std/rt/process_state.h"
 
 namespace vela::std::thread {
 
 namespace {
-using alloc::alloc::alloc_or_fail;
-using alloc::alloc::dealloc;
+using ::vela::alloc::alloc::alloc_or_fail;
+using ::vela::alloc::alloc::dealloc;
 using core::alloc::Layout;
 }  // namespace
 
-ThreadNameString ThreadNameString::from(alloc::string::String&& name, const Location& loc) {
+ThreadNameString ThreadNameString::from(::vela::alloc::string::String&& name, const Location& loc) {
   for (u8 b : name.as_bytes())
     if (b == 0) core::panicking::panic("thread name may not contain interior null bytes", loc);
   // An exact copy with the NUL: the name lives as long as the handle, so no spare capacity.
-  alloc::boxed::BoxBytes bytes = alloc::boxed::BoxBytes::new_uninit(name.len() + 1);
+  ::vela::alloc::boxed::BoxBytes bytes = ::vela::alloc::boxed::BoxBytes::new_uninit(name.len() + 1);
   __builtin_memcpy(bytes.data_mut(), name.data(), name.len());
   bytes.data_mut()[name.len()] = 0;
   return ThreadNameString(::std::move(bytes));
@@ -33,9 +33,9 @@ Thread make(ThreadId id, const u8* name, usize name_len);
 
 }  // namespace
 
-Thread Thread::new_(ThreadId id, Option<alloc::string::String> name, const Location& loc) {
+Thread Thread::new_(ThreadId id, Option<::vela::alloc::string::String> name, const Location& loc) {
   if (name.is_none()) return new_unnamed(id);
-  alloc::boxed::BoxBytes n = ThreadNameString::from(::std::move(*name), loc).into_bytes_with_nul();
+  ::vela::alloc::boxed::BoxBytes n = ThreadNameString::from(::std::move(*name), loc).into_bytes_with_nul();
   const usize len = n.len();
   return make(id, n.into_raw(), len);
 }
@@ -46,7 +46,7 @@ Thread Thread::new_unnamed(ThreadId id) {
 
 void Thread::drop_slow(Counted* p) {
   if (p->inner.name != nullptr)
-    alloc::boxed::BoxBytes::from_raw(const_cast<u8*>(p->inner.name), p->inner.name_len);
+    ::vela::alloc::boxed::BoxBytes::from_raw(const_cast<u8*>(p->inner.name), p->inner.name_len);
   p->inner.~Inner();
   dealloc(p, Layout::of<Counted>());
 }

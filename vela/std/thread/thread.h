@@ -17,7 +17,7 @@
 // runtime entry recorded as the main thread's.
 #pragma once
 
-#include <utility>
+#include "vela/core/mem/move.h"
 
 #include "vela/alloc/boxed/box_bytes.h"
 #include "vela/alloc/string/string.h"
@@ -30,7 +30,7 @@
 #include "vela/slice.h"
 #include "vela/std/sys/sync/thread_parking/futex.h"
 #include "vela/std/thread/id.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::std::thread {
@@ -44,17 +44,17 @@ class ThreadNameString {
  public:
   // Takes `name`; an interior NUL panics with "thread name may not contain interior null
   // bytes".
-  static ThreadNameString from(alloc::string::String&& name,
+  static ThreadNameString from(::vela::alloc::string::String&& name,
                                const Location& loc = Location::caller());
 
   Str as_str() const { return Str(reinterpret_cast<const char*>(bytes_.data()), bytes_.len() - 1); }
   // The bytes including the NUL.
   Slice<u8> as_bytes_with_nul() const { return bytes_.as_slice(); }
-  alloc::boxed::BoxBytes into_bytes_with_nul() && { return ::std::move(bytes_); }
+  ::vela::alloc::boxed::BoxBytes into_bytes_with_nul() && { return ::std::move(bytes_); }
 
  private:
-  explicit ThreadNameString(alloc::boxed::BoxBytes b) : bytes_(::std::move(b)) {}
-  alloc::boxed::BoxBytes bytes_;
+  explicit ThreadNameString(::vela::alloc::boxed::BoxBytes b) : bytes_(::std::move(b)) {}
+  ::vela::alloc::boxed::BoxBytes bytes_;
 };
 
 namespace thread_impl {
@@ -87,7 +87,7 @@ class Thread {
  public:
   // A handle for `id` with `name`; an interior NUL in the name panics with "thread name may
   // not contain interior null bytes" before anything is allocated.
-  static Thread new_(ThreadId id, Option<alloc::string::String> name,
+  static Thread new_(ThreadId id, Option<::vela::alloc::string::String> name,
                      const Location& loc = Location::caller());
   static Thread new_unnamed(ThreadId id);
   // A handle for the main thread (whose name comes from its id, not from a stored name).

@@ -11,7 +11,7 @@
 
 #include <new>
 #include <type_traits>
-#include <utility>
+#include "vela/core/mem/move.h"
 
 #include "vela/alloc/alloc/handle_alloc_error.h"
 #include "vela/core/option/option.h"
@@ -46,7 +46,7 @@ class Channel {
   // `cap` is at least 1.
   explicit Channel(usize cap)
       : cap_(cap), mark_bit_(next_power_of_two(cap + 1)), one_lap_(mark_bit_ * 2) {
-    buffer_ = static_cast<Slot*>(alloc::alloc::alloc_or_fail(layout()));
+    buffer_ = static_cast<Slot*>(::vela::alloc::alloc::alloc_or_fail(layout()));
     for (usize i = 0; i < cap_; ++i) ::new (&buffer_[i].stamp) Atomic<usize>(i);
   }
   Channel(const Channel&) = delete;
@@ -55,7 +55,7 @@ class Channel {
   ~Channel() noexcept(::std::is_nothrow_destructible_v<T>) {
     struct Free {
       Channel* c;
-      ~Free() { alloc::alloc::dealloc(c->buffer_, c->layout()); }
+      ~Free() { ::vela::alloc::alloc::dealloc(c->buffer_, c->layout()); }
     } free_on_exit{this};
     const usize head = head_.load(Ordering::Relaxed);
     const usize tail = tail_.load(Ordering::Relaxed) & ~mark_bit_;

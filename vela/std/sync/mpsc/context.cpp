@@ -23,7 +23,7 @@ usize current_thread_id() {
 
 Context Context::new_() {
   return Context(
-      alloc::sync::Arc<Inner>::make(thread::current::current_or_unnamed(), current_thread_id()));
+      ::vela::alloc::sync::Arc<Inner>::make(thread::current::current_or_unnamed(), current_thread_id()));
 }
 
 Context Context::take_cached() {

@@ -15,7 +15,7 @@
 // keep working while a thread exits.
 #pragma once
 
-#include <utility>
+#include "vela/core/mem/move.h"
 
 #include "vela/alloc/sync/arc.h"
 #include "vela/core/option/option.h"
@@ -83,7 +83,7 @@ class Context {
   usize thread_id() const { return inner_->thread_id; }
 
  private:
-  explicit Context(alloc::sync::Arc<Inner> inner) : inner_(::std::move(inner)) {}
+  explicit Context(::vela::alloc::sync::Arc<Inner> inner) : inner_(::std::move(inner)) {}
   static Context take_cached();
   static void put_back(Context cx);
   void reset() const {
@@ -91,7 +91,7 @@ class Context {
     inner_->packet.store(nullptr, Ordering::Release);
   }
 
-  alloc::sync::Arc<Inner> inner_;
+  ::vela::alloc::sync::Arc<Inner> inner_;
 };
 
 // The calling thread's identity for pairing: the address of a one-byte thread-local.

@@ -6,7 +6,7 @@
 #pragma once
 
 #include <new>
-#include <utility>
+#include "vela/core/mem/move.h"
 
 #include "vela/alloc/alloc/handle_alloc_error.h"
 #include "vela/core/sync/atomic.h"
@@ -25,7 +25,7 @@ struct Counter {
 // Allocates a channel with one sender and one receiver.
 template <class C, class... A>
 Counter<C>* make(A&&... args) {
-  void* mem = alloc::alloc::alloc_or_fail(core::alloc::Layout::of<Counter<C>>());
+  void* mem = ::vela::alloc::alloc::alloc_or_fail(core::alloc::Layout::of<Counter<C>>());
   auto* c = static_cast<Counter<C>*>(mem);
   ::new (&c->senders) Atomic<usize>(1);
   ::new (&c->receivers) Atomic<usize>(1);
@@ -38,7 +38,7 @@ template <class C>
 void free(Counter<C>* c) {
   struct Dealloc {
     Counter<C>* c;
-    ~Dealloc() { alloc::alloc::dealloc(c, core::alloc::Layout::of<Counter<C>>()); }
+    ~Dealloc() { ::vela::alloc::alloc::dealloc(c, core::alloc::Layout::of<Counter<C>>()); }
   } dealloc_on_exit{c};
   c->chan.~C();  // drops the messages left, which is program code
 }

@@ -17,7 +17,7 @@
 
 #include <new>
 #include <type_traits>
-#include <utility>
+#include "vela/core/mem/move.h"
 
 #include "vela/alloc/alloc/handle_alloc_error.h"
 #include "vela/core/option/option.h"
@@ -61,9 +61,9 @@ class Channel {
 
     static Block* make() {
       // Zeroed memory is the initial state: no next block, every slot empty.
-      return static_cast<Block*>(alloc::alloc::alloc_zeroed_or_fail(layout()));
+      return static_cast<Block*>(::vela::alloc::alloc::alloc_zeroed_or_fail(layout()));
     }
-    static void free(Block* b) { alloc::alloc::dealloc(b, layout()); }
+    static void free(Block* b) { ::vela::alloc::alloc::dealloc(b, layout()); }
     static core::alloc::Layout layout() { return core::alloc::Layout::of<Block>(); }
 
     Block* wait_next() const {

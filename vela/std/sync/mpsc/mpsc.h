@@ -21,7 +21,7 @@
 #pragma once
 
 #include <type_traits>
-#include <utility>
+#include "vela/core/mem/move.h"
 
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/fmt/traits.h"

@@ -47,7 +47,7 @@ class Waker {
   bool is_empty() const { return entries_.is_empty(); }
 
  private:
-  alloc::vec::Vec<Entry> entries_;
+  ::vela::alloc::vec::Vec<Entry> entries_;
 };
 
 class SyncWaker {

@@ -7,7 +7,7 @@
 // so the owner of the packet may return (and its stack frame, the packet with it, may go).
 #pragma once
 
-#include <utility>
+#include "vela/core/mem/move.h"
 
 #include "vela/core/option/option.h"
 #include "vela/core/result/result.h"

@@ -12,10 +12,10 @@ namespace vela::std::sys::fs::open_path {
 namespace {
 
 // `path` with a NUL appended, for the C library.
-io::Result<alloc::string::String> c_path(Str path) {
+io::Result<::vela::alloc::string::String> c_path(Str path) {
   for (u8 b : path.as_bytes())
     if (b == 0) return Err(io::Error::from_static_message(io::error::NUL_BYTE_IN_FILE_NAME));
-  alloc::string::String s = alloc::string::String::with_capacity(path.len() + 1);
+  ::vela::alloc::string::String s = ::vela::alloc::string::String::with_capacity(path.len() + 1);
   s.push_str(path);
   s.push(U'\0');
   return Ok(::std::move(s));

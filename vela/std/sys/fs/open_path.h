@@ -7,7 +7,7 @@
 
 #include "vela/std/io/error.h"
 #include "vela/std/sys/fd/unix.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::std::sys::fs::open_path {

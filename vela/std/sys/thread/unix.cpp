@@ -13,7 +13,7 @@
 #include "vela/alloc/boxed/box.h"
 #include "vela/alloc/boxed/box_bytes.h"
 #include "vela/core/sync/atomic.h"
-#include "vela/format.h"
+#include "vela/core/fmt/front_end.h"
 #include "vela/std/sys/pal/unix/os.h"
 #include "vela/std/sys/pal/unix/stack_overflow.h"
 
@@ -23,7 +23,7 @@ static_assert(sizeof(pthread_t) == sizeof(u64), "pthread_t is one word");
 
 namespace {
 
-using alloc::boxed::BoxBytes;
+using ::vela::alloc::boxed::BoxBytes;
 
 // What the start routine receives: the closure to run and the thread's name for the guard
 // record (null when unnamed). 32 bytes.
@@ -37,8 +37,8 @@ static_assert(sizeof(StartRecord) == 32, "the start record is 32 bytes");
 // to here; if something did, the noexcept boundary would end the process with the
 // cannot-unwind report rather than unwind into the C library.
 extern "C" void* thread_start(void* data) noexcept {
-  alloc::boxed::Box<StartRecord> record =
-      alloc::boxed::Box<StartRecord>::from_raw(static_cast<StartRecord*>(data));
+  ::vela::alloc::boxed::Box<StartRecord> record =
+      ::vela::alloc::boxed::Box<StartRecord>::from_raw(static_cast<StartRecord*>(data));
   {
     Option<BoxBytes> name;
     if (!record->name.is_null()) name = ::std::move(record->name);
@@ -73,7 +73,7 @@ io::Result<Thread> Thread::new_(usize stack, Option<Str> name, BoxFnOnce<void()>
   BoxBytes name_copy;
   if (name.is_some()) name_copy = BoxBytes::copy_of(name->as_bytes());
   auto record =
-      alloc::boxed::Box<StartRecord>::make(StartRecord{::std::move(main), ::std::move(name_copy)});
+      ::vela::alloc::boxed::Box<StartRecord>::make(StartRecord{::std::move(main), ::std::move(name_copy)});
 
   pthread_attr_t attr;
   vela::assert_eq(::pthread_attr_init(&attr), 0);
@@ -97,7 +97,7 @@ io::Result<Thread> Thread::new_(usize stack, Option<Str> name, BoxFnOnce<void()>
   r = ::pthread_create(&id, &attr, thread_start, raw);
   const int destroyed = ::pthread_attr_destroy(&attr);
   // Without a thread the record comes back here, and dropping it drops `main`.
-  if (r != 0) record = alloc::boxed::Box<StartRecord>::from_raw(raw);
+  if (r != 0) record = ::vela::alloc::boxed::Box<StartRecord>::from_raw(raw);
   vela::assert_eq(destroyed, 0);
   if (r != 0) return Err(io::Error::from_raw_os_error(r));
   return Ok(Thread(static_cast<u64>(id)));

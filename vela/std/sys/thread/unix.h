@@ -7,12 +7,13 @@
 // and frees the start record.
 #pragma once
 
+#include "vela/alloc/boxed/box_fn.h"
 #include "vela/core/ops/function.h"
 #include "vela/core/option/option.h"
 #include "vela/core/time/duration.h"
 #include "vela/slice.h"
 #include "vela/std/io/error.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 #ifdef unix

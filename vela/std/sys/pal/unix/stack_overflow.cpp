@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "vela/core/sync/atomic.h"
-#include "vela/format.h"
+#include "vela/core/fmt/front_end.h"
 #include "vela/std/io/error.h"
 #include "vela/std/rt/rtabort.h"
 #include "vela/std/sys/pal/unix/os.h"
@@ -19,7 +19,7 @@ namespace vela::std::sys::pal::unix::stack_overflow {
 
 namespace {
 
-using alloc::boxed::BoxBytes;
+using ::vela::alloc::boxed::BoxBytes;
 
 Atomic<u64> PAGE_SIZE{0};
 // Set once this library installed a handler of its own; only then do threads get alternate

@@ -54,7 +54,7 @@ class Handler {
   }
 
  private:
-  friend Handler make_handler(bool main_thread, Option<alloc::boxed::BoxBytes> name);
+  friend Handler make_handler(bool main_thread, Option<::vela::alloc::boxed::BoxBytes> name);
   explicit Handler(void* data) : data_(data) {}
   void* data_ = nullptr;
 };
@@ -65,7 +65,7 @@ class Handler {
 // has one. Panics with "there is no guard page" when the C library reports none, and with
 // "failed to allocate an alternative stack: {error}" or "failed to set up alternative stack
 // guard page: {error}".
-Handler make_handler(bool main_thread, Option<alloc::boxed::BoxBytes> name);
+Handler make_handler(bool main_thread, Option<::vela::alloc::boxed::BoxBytes> name);
 
 // Disables and unmaps the alternate stack that starts at `data` (if not null) and removes the
 // calling thread's guard record.

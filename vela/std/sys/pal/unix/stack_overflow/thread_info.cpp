@@ -14,9 +14,9 @@ Atomic<usize> SPIN_LOCK{0};
 
 namespace {
 
-using alloc::boxed::BoxBytes;
+using ::vela::alloc::boxed::BoxBytes;
 
-// STAND-IN, to be replaced by the library's ordered map (alloc::collections::BTreeMap) when it
+// STAND-IN, to be replaced by the library's ordered map (::vela::alloc::collections::BTreeMap) when it
 // is available: an ordered map from thread identity to record over a sorted vector, with the
 // three operations the records need. Lookup is a binary search that allocates nothing.
 class RecordMap {
@@ -54,7 +54,7 @@ class RecordMap {
     }
     return lo;
   }
-  alloc::vec::Vec<Entry> entries_;
+  ::vela::alloc::vec::Vec<Entry> entries_;
 };
 
 // The records live for the whole process and are never destroyed: a thread may still be

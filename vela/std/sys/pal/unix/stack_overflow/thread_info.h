@@ -24,7 +24,7 @@ namespace vela::std::sys::pal::unix::stack_overflow::thread_info {
 struct ThreadInfo {
   usize guard_start;
   usize guard_end;
-  Option<alloc::boxed::BoxBytes> name;
+  Option<::vela::alloc::boxed::BoxBytes> name;
 };
 
 extern Atomic<usize> SPIN_LOCK;
@@ -39,7 +39,7 @@ class UnlockOnDrop {
 };
 
 // Records the calling thread's guard range and name, replacing any earlier record.
-void set_current_info(usize guard_start, usize guard_end, Option<alloc::boxed::BoxBytes> name);
+void set_current_info(usize guard_start, usize guard_end, Option<::vela::alloc::boxed::BoxBytes> name);
 // Removes the calling thread's record (the name is freed).
 void delete_current_info();
 // Whether the calling thread has a record.
