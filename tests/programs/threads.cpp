@@ -135,8 +135,8 @@ int run(const char* scenario) {
     // The main thread's handle: id 1 (the first id of the process) and the name "main".
     thread::Thread main = thread::current::current();
     dprintf(1, "%s\n", text(vela::format("{:?}", main)).c_str());
-    dprintf(1, "cname bytes %zu, last %d\n", main.cname()->len(),
-            main.cname()->data()[main.cname()->len() - 1]);
+    const vela::Slice<vela::u8> cname = main.cname()->to_bytes_with_nul();
+    dprintf(1, "cname bytes %zu, last %d\n", cname.len(), cname[cname.len() - 1]);
     auto h = thread::spawn([] { return thread::current::current().id().as_u64(); });
     const vela::u64 child = std::move(h).join().unwrap();
     dprintf(1, "child id %llu, next %llu\n", static_cast<unsigned long long>(child),

@@ -41,7 +41,7 @@ void panic_unexpected_termination(const Location& loc) {
 
 void start_thread(Thread thread, void* output_capture) {
   // The name stays readable after the handle moved into the slot: the slot keeps it alive.
-  const Option<Slice<u8>> cname = thread.cname();
+  const Option<core::ffi::CStr> cname = thread.cname();
   if (current::set_current(::std::move(thread)).is_err())
     rt::rtabort("something here is badly broken!");
   if (cname.is_some()) sys::thread::unix::set_name(*cname);

@@ -19,15 +19,16 @@
 #include "vela/core/mem/move.h"
 
 #include "vela/alloc/boxed/any_box.h"
+#include "vela/alloc/boxed/box_fn.h"
 #include "vela/alloc/string/string.h"
 #include "vela/alloc/sync/arc.h"
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/fmt/traits.h"
-#include "vela/alloc/boxed/box_fn.h"
 #include "vela/core/ops/function.h"
 #include "vela/core/option/option.h"
 #include "vela/core/panic/location.h"
 #include "vela/core/result/result.h"
+#include "vela/core/str/str.h"
 #include "vela/core/sync/atomic.h"
 #include "vela/std/io/error.h"
 #include "vela/std/panic/catch_unwind.h"
@@ -37,7 +38,6 @@
 #include "vela/std/thread/scope_data.h"
 #include "vela/std/thread/spawnhook.h"
 #include "vela/std/thread/thread.h"
-#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::std::thread {
@@ -148,7 +148,9 @@ class Builder {
     named_ = true;
     return ::std::move(*this);
   }
-  Builder name(Str name) && { return ::std::move(*this).name(::vela::alloc::string::String::from(name)); }
+  Builder name(Str name) && {
+    return ::std::move(*this).name(::vela::alloc::string::String::from(name));
+  }
   Builder stack_size(usize size) && {
     stack_size_ = size;
     return ::std::move(*this);

@@ -13,8 +13,8 @@
 #pragma once
 
 #include "vela/core/num/nonzero.h"
-#include "vela/std/io/error.h"
 #include "vela/core/str/str.h"
+#include "vela/std/io/error.h"
 #include "vela/types.h"
 
 namespace vela::std::thread::cgroups {

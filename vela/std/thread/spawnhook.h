@@ -16,8 +16,8 @@
 #include <type_traits>
 #include "vela/core/mem/move.h"
 
-#include "vela/alloc/vec/vec.h"
 #include "vela/alloc/boxed/box_fn.h"
+#include "vela/alloc/vec/vec.h"
 #include "vela/core/ops/function.h"
 #include "vela/core/sync/atomic.h"
 #include "vela/std/thread/thread.h"
@@ -64,7 +64,7 @@ struct SpawnHook {
 
 // What a new thread receives from its parent's hooks.
 struct ChildSpawnHooks {
-  SpawnHooks hooks;                           // the list the child installs as its own
+  SpawnHooks hooks;                                   // the list the child installs as its own
   ::vela::alloc::vec::Vec<BoxFnOnce<void()>> to_run;  // in call order
 
   // In the child: installs `hooks` as the calling thread's list (an access after the list was

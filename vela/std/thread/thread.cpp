@@ -12,9 +12,9 @@
 namespace vela::std::thread {
 
 namespace {
+using core::alloc::Layout;
 using ::vela::alloc::alloc::alloc_or_fail;
 using ::vela::alloc::alloc::dealloc;
-using core::alloc::Layout;
 }  // namespace
 
 ThreadNameString ThreadNameString::from(::vela::alloc::string::String&& name, const Location& loc) {
@@ -35,7 +35,8 @@ Thread make(ThreadId id, const u8* name, usize name_len);
 
 Thread Thread::new_(ThreadId id, Option<::vela::alloc::string::String> name, const Location& loc) {
   if (name.is_none()) return new_unnamed(id);
-  ::vela::alloc::boxed::BoxBytes n = ThreadNameString::from(::std::move(*name), loc).into_bytes_with_nul();
+  ::vela::alloc::boxed::BoxBytes n =
+      ThreadNameString::from(::std::move(*name), loc).into_bytes_with_nul();
   const usize len = n.len();
   return make(id, n.into_raw(), len);
 }
@@ -60,11 +61,13 @@ Option<Str> name_of(const Inner& in) {
   return None;
 }
 
-Option<Slice<u8>> cname_of(const Inner& in) {
+Option<core::ffi::CStr> cname_of(const Inner& in) {
   static constexpr u8 MAIN_NAME[] = {'m', 'a', 'i', 'n', 0};
-  if (in.name != nullptr) return Slice<u8>(in.name, in.name_len);
+  if (in.name != nullptr)
+    return core::ffi::CStr::from_bytes_with_nul_unchecked(Slice<u8>(in.name, in.name_len));
   const u64 main = rt::MAIN.load(Ordering::Relaxed);
-  if (main != 0 && main == in.id.as_u64()) return Slice<u8>(MAIN_NAME, sizeof MAIN_NAME);
+  if (main != 0 && main == in.id.as_u64())
+    return core::ffi::CStr::from_bytes_with_nul_unchecked(Slice<u8>(MAIN_NAME, sizeof MAIN_NAME));
   return None;
 }
 

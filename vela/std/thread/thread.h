@@ -21,16 +21,17 @@
 
 #include "vela/alloc/boxed/box_bytes.h"
 #include "vela/alloc/string/string.h"
+#include "vela/core/ffi/c_str.h"
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/fmt/traits.h"
 #include "vela/core/option/option.h"
 #include "vela/core/panic/location.h"
+#include "vela/core/str/str.h"
 #include "vela/core/sync/atomic.h"
 #include "vela/core/time/duration.h"
 #include "vela/slice.h"
 #include "vela/std/sys/sync/thread_parking/futex.h"
 #include "vela/std/thread/id.h"
-#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::std::thread {
@@ -70,7 +71,7 @@ static_assert(sizeof(Inner) == 32 && alignof(Inner) == 8, "the thread record is 
 
 // The record's name as `Thread::name` and `Thread::cname` answer it.
 Option<Str> name_of(const Inner& inner);
-Option<Slice<u8>> cname_of(const Inner& inner);
+Option<core::ffi::CStr> cname_of(const Inner& inner);
 
 // The allocation: the two counts, then the record.
 struct Counted {
@@ -115,8 +116,8 @@ class Thread {
   ThreadId id() const { return ptr_->inner.id; }
   // The stored name, else "main" for the main thread, else nothing.
   [[nodiscard]] Option<Str> name() const { return thread_impl::name_of(ptr_->inner); }
-  // As `name`, with the terminating NUL included in the bytes.
-  [[nodiscard]] Option<Slice<u8>> cname() const { return thread_impl::cname_of(ptr_->inner); }
+  // As `name`, as a C string ("main" and its NUL for the main thread).
+  [[nodiscard]] Option<core::ffi::CStr> cname() const { return thread_impl::cname_of(ptr_->inner); }
 
   // Leaves a token for the thread and wakes it if it is parked.
   void unpark() const { ptr_->inner.parker.unpark(); }

@@ -62,8 +62,8 @@ TEST(Thread, RecordLayoutAndRawRoundTrip) {
   Thread back = Thread::from_raw(raw);
   EXPECT_TRUE(Thread::ptr_eq(back, t));
   EXPECT_EQ(str(*back.name()), "raw");
-  EXPECT_EQ(back.cname()->len(), 4u);
-  EXPECT_EQ(back.cname()->data()[3], 0);
+  EXPECT_EQ(back.cname()->to_bytes_with_nul().len(), 4u);
+  EXPECT_STREQ(back.cname()->as_ptr(), "raw");
 }
 
 TEST(Thread, NamesAndDebugForms) {

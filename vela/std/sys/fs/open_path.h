@@ -5,9 +5,9 @@
 // system layer exists.
 #pragma once
 
+#include "vela/core/str/str.h"
 #include "vela/std/io/error.h"
 #include "vela/std/sys/fd/unix.h"
-#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::std::sys::fs::open_path {

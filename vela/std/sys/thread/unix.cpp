@@ -12,8 +12,8 @@
 
 #include "vela/alloc/boxed/box.h"
 #include "vela/alloc/boxed/box_bytes.h"
-#include "vela/core/sync/atomic.h"
 #include "vela/core/fmt/front_end.h"
+#include "vela/core/sync/atomic.h"
 #include "vela/std/sys/pal/unix/os.h"
 #include "vela/std/sys/pal/unix/stack_overflow.h"
 
@@ -72,8 +72,8 @@ const io::error::SimpleMessage INVALID_STACK_SIZE =
 io::Result<Thread> Thread::new_(usize stack, Option<Str> name, BoxFnOnce<void()> main) {
   BoxBytes name_copy;
   if (name.is_some()) name_copy = BoxBytes::copy_of(name->as_bytes());
-  auto record =
-      ::vela::alloc::boxed::Box<StartRecord>::make(StartRecord{::std::move(main), ::std::move(name_copy)});
+  auto record = ::vela::alloc::boxed::Box<StartRecord>::make(
+      StartRecord{::std::move(main), ::std::move(name_copy)});
 
   pthread_attr_t attr;
   vela::assert_eq(::pthread_attr_init(&attr), 0);
@@ -113,10 +113,10 @@ void Thread::join() && {
   if (r != 0) vela::panic("failed to join thread: {}", io::Error::from_raw_os_error(r));
 }
 
-void set_name(Slice<u8> name_with_nul) {
+void set_name(core::ffi::CStr name) {
   char buf[16] = {};
-  const usize n = name_with_nul.len() == 0 ? 0 : name_with_nul.len() - 1;
-  __builtin_memcpy(buf, name_with_nul.data(), n < 15 ? n : 15);
+  const usize n = name.count_bytes();
+  __builtin_memcpy(buf, name.as_ptr(), n < 15 ? n : 15);
   (void)::pthread_setname_np(::pthread_self(), buf);
 }
 

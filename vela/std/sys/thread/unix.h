@@ -8,12 +8,13 @@
 #pragma once
 
 #include "vela/alloc/boxed/box_fn.h"
+#include "vela/core/ffi/c_str.h"
 #include "vela/core/ops/function.h"
 #include "vela/core/option/option.h"
+#include "vela/core/str/str.h"
 #include "vela/core/time/duration.h"
 #include "vela/slice.h"
 #include "vela/std/io/error.h"
-#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 #ifdef unix
@@ -54,9 +55,9 @@ class Thread {
   bool live_;
 };
 
-// Names the calling thread for the OS: the first 15 bytes of `name` (given with its NUL; a
-// longer name is cut at byte 15, even inside a character). The result is ignored.
-void set_name(Slice<u8> name_with_nul);
+// Names the calling thread for the OS: the first 15 bytes of `name` (a longer name is cut at
+// byte 15, even inside a character). The result is ignored.
+void set_name(core::ffi::CStr name);
 
 // The C library's minimum stack size for threads made with default attributes:
 // __pthread_get_minstack where it exists (looked up once with dlsym), else PTHREAD_STACK_MIN.
