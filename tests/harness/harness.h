@@ -51,4 +51,13 @@ Outcome run(const ::std::string& name, ::std::vector<::std::string> args = {});
 // A readable one-line description of an outcome for assertion messages.
 ::std::string describe(const Outcome& o);
 
+// Runs tp_NAME with one argument, the scenario, and VELA_BACKTRACE unset, so panic reports have
+// their plain form.
+Outcome run_scenario(const ::std::string& name, const ::std::string& scenario);
+// The value a program wrote to descriptor 1 as "KEY=VALUE" on a line of its own ("?" if none):
+// a thread number that a report names, for instance.
+::std::string printed(const Outcome& o, const ::std::string& key);
+// Whether `text` ends with `tail`.
+bool ends_with(const ::std::string& text, const ::std::string& tail);
+
 }  // namespace vela::test

@@ -12,17 +12,7 @@
 namespace {
 
 vela::test::Outcome run_scenario(const std::string& scenario) {
-  vela::test::Launch launch;
-  launch.program = "threads";
-  launch.args = {scenario};
-  launch.env["VELA_BACKTRACE"] = std::nullopt;
-  return vela::test::run(launch);
-}
-
-std::string printed_tid(const vela::test::Outcome& o) {
-  const auto at = o.out.find("tid=");
-  if (at == std::string::npos) return "?";
-  return o.out.substr(at + 4, o.out.find('\n', at) - at - 4);
+  return vela::test::run_scenario("threads", scenario);
 }
 
 const std::string NOTE =
@@ -45,7 +35,7 @@ TEST(ThreadProcess, PanicReportOfASpawnedThreadCarriesItsName) {
   for (auto [scenario, name] : cases) {
     auto o = run_scenario(scenario);
     ASSERT_TRUE(o.exited_with(0)) << vela::test::describe(o);
-    EXPECT_EQ(o.err, "\nthread '" + std::string(name) + "' (" + printed_tid(o) +
+    EXPECT_EQ(o.err, "\nthread '" + std::string(name) + "' (" + vela::test::printed(o, "tid") +
                          ") panicked at src/worker.vl:4:9:\nworker failed\n" + NOTE);
     EXPECT_EQ(o.out.substr(o.out.find('\n') + 1), "joined: Err\n");
   }
@@ -115,20 +105,20 @@ TEST(ThreadProcess, CurrentAfterTheHandleWasReleased) {
   // Parking cannot let that panic unwind: it is fatal.
   o = run_scenario("park_destroyed");
   EXPECT_TRUE(o.killed_by(SIGABRT)) << vela::test::describe(o);
-  const std::string fatal =
+  EXPECT_TRUE(vela::test::ends_with(
+      o.err,
       "fatal runtime error: an irrecoverable error occurred while synchronizing threads, "
-      "aborting\n";
-  ASSERT_GE(o.err.size(), fatal.size()) << o.err;
-  EXPECT_EQ(o.err.substr(o.err.size() - fatal.size()), fatal);
+      "aborting\n"))
+      << o.err;
   EXPECT_NE(o.err.find("use of std::thread::current() is not possible"), std::string::npos);
 }
 
 TEST(ThreadProcess, PanickingDropOfAnUnjoinedResultIsFatal) {
   auto o = run_scenario("result_drop_panics");
   EXPECT_TRUE(o.killed_by(SIGABRT)) << vela::test::describe(o);
-  const std::string fatal = "fatal runtime error: thread result panicked on drop, aborting\n";
-  ASSERT_GE(o.err.size(), fatal.size()) << o.err;
-  EXPECT_EQ(o.err.substr(o.err.size() - fatal.size()), fatal);
+  EXPECT_TRUE(vela::test::ends_with(
+      o.err, "fatal runtime error: thread result panicked on drop, aborting\n"))
+      << o.err;
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ TEST(Thread, StackBelowTheMinimumIsRaisedToIt) {
     return frame[4095] == static_cast<char>(4095);
   });
   EXPECT_TRUE(std::move(h.unwrap()).join().unwrap());
-  EXPECT_GE(vela::std::sys::thread::unix::min_stack_size(), size_t{PTHREAD_STACK_MIN});
+  EXPECT_GE(vela::std::sys::thread::unix::min_stack_size(), static_cast<size_t>(PTHREAD_STACK_MIN));
 }
 
 TEST(Thread, BuilderDebug) {

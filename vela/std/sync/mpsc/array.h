@@ -18,7 +18,7 @@
 #include "vela/core/result/result.h"
 #include "vela/core/sync/atomic.h"
 #include "vela/std/sync/mpsc/backoff.h"
-#include "vela/std/sync/mpsc/context.h"
+#include "vela/std/sync/mpsc/blocking.h"
 #include "vela/std/sync/mpsc/errors.h"
 #include "vela/std/sync/mpsc/waker.h"
 #include "vela/std/time/instant.h"
@@ -38,6 +38,8 @@ class Channel {
   };
 
  public:
+  using Value = T;
+
   struct Token {
     Slot* slot = nullptr;  // null: disconnected
     usize stamp = 0;
@@ -178,28 +180,19 @@ class Channel {
   // Waits for room until `deadline` (none: without limit).
   Result<Unit, SendTimeoutError<T>> send(T msg, Option<time::Instant> deadline) {
     using E = SendTimeoutError<T>;
-    Token token;
-    for (;;) {
-      Backoff backoff;
-      for (;;) {
-        if (start_send(token)) {
+    auto sent = blocking::block_on(
+        senders_, deadline,
+        [&]() -> Option<Result<Unit, E>> {
+          Token token;
+          if (!start_send(token)) return None;
           auto r = write(token, ::std::move(msg));
-          if (r.is_err()) return Err(E(E::Kind::Disconnected, ::std::move(r).error()));
-          return Ok();
-        }
-        if (backoff.is_completed()) break;
-        backoff.snooze();
-      }
-      if (deadline.is_some() && time::Instant::now() >= *deadline)
-        return Err(E(E::Kind::Timeout, ::std::move(msg)));
-      context::Context::with([&](const context::Context& cx) {
-        const usize oper = context::operation_of(token);
-        senders_.register_(oper, cx);
-        if (!is_full() || is_disconnected()) (void)cx.try_select(context::ABORTED);
-        const usize sel = cx.wait_until(deadline);
-        if (sel == context::ABORTED || sel == context::DISCONNECTED) senders_.unregister(oper);
-      });
-    }
+          if (r.is_err())
+            return Result<Unit, E>(Err(E(E::Kind::Disconnected, ::std::move(r).error())));
+          return Result<Unit, E>(Ok());
+        },
+        [&] { return !is_full() || is_disconnected(); });
+    if (sent.is_none()) return Err(E(E::Kind::Timeout, ::std::move(msg)));
+    return ::std::move(*sent);
   }
 
   Result<T, TryRecvError> try_recv() {
@@ -211,28 +204,7 @@ class Channel {
   }
 
   Result<T, RecvTimeoutError> recv(Option<time::Instant> deadline) {
-    Token token;
-    for (;;) {
-      Backoff backoff;
-      for (;;) {
-        if (start_recv(token)) {
-          Option<T> msg = read(token);
-          if (msg.is_none()) return Err(RecvTimeoutError::Disconnected);
-          return Ok(::std::move(*msg));
-        }
-        if (backoff.is_completed()) break;
-        backoff.snooze();
-      }
-      if (deadline.is_some() && time::Instant::now() >= *deadline)
-        return Err(RecvTimeoutError::Timeout);
-      context::Context::with([&](const context::Context& cx) {
-        const usize oper = context::operation_of(token);
-        receivers_.register_(oper, cx);
-        if (!is_empty() || is_disconnected()) (void)cx.try_select(context::ABORTED);
-        const usize sel = cx.wait_until(deadline);
-        if (sel == context::ABORTED || sel == context::DISCONNECTED) receivers_.unregister(oper);
-      });
-    }
+    return blocking::recv(*this, receivers_, deadline);
   }
 
   // Marks the channel disconnected and wakes every blocked thread; true the first time.

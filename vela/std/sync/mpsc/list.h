@@ -24,7 +24,7 @@
 #include "vela/core/result/result.h"
 #include "vela/core/sync/atomic.h"
 #include "vela/std/sync/mpsc/backoff.h"
-#include "vela/std/sync/mpsc/context.h"
+#include "vela/std/sync/mpsc/blocking.h"
 #include "vela/std/sync/mpsc/errors.h"
 #include "vela/std/sync/mpsc/waker.h"
 #include "vela/std/time/instant.h"
@@ -93,6 +93,8 @@ class Channel {
   };
 
  public:
+  using Value = T;
+
   // A reserved slot: its block (null: the channel is disconnected) and offset.
   struct Token {
     Block* block = nullptr;
@@ -294,29 +296,7 @@ class Channel {
 
   // Waits for a message until `deadline` (none: without limit).
   Result<T, RecvTimeoutError> recv(Option<time::Instant> deadline) {
-    Token token;
-    for (;;) {
-      Backoff backoff;
-      for (;;) {
-        if (start_recv(token)) {
-          Option<T> msg = read(token);
-          if (msg.is_none()) return Err(RecvTimeoutError::Disconnected);
-          return Ok(::std::move(*msg));
-        }
-        if (backoff.is_completed()) break;
-        backoff.snooze();
-      }
-      if (deadline.is_some() && time::Instant::now() >= *deadline)
-        return Err(RecvTimeoutError::Timeout);
-      context::Context::with([&](const context::Context& cx) {
-        const usize oper = context::operation_of(token);
-        receivers_.register_(oper, cx);
-        // A message or a disconnection that came before the registration ends the wait now.
-        if (!is_empty() || is_disconnected()) (void)cx.try_select(context::ABORTED);
-        const usize sel = cx.wait_until(deadline);
-        if (sel == context::ABORTED || sel == context::DISCONNECTED) receivers_.unregister(oper);
-      });
-    }
+    return blocking::recv(*this, receivers_, deadline);
   }
 
   // The last sender went: receivers see the end once the queue is drained.

@@ -119,7 +119,9 @@ TEST(Channel, DisconnectionWakesBlockedThreads) {
 // At capacity 0 a send completes only with a receiver: try_send succeeds only while one waits,
 // and a blocked send returns only after its value was taken.
 TEST(Channel, Rendezvous) {
-  auto [tx, rx] = mpsc::sync_channel<int>(0);
+  auto ch = mpsc::sync_channel<int>(0);  // named halves: lambdas capture them by reference
+  auto& tx = ch.tx;
+  auto& rx = ch.rx;
   EXPECT_TRUE(tx.try_send(1).is_err());
   auto receiver = vela::std::thread::spawn([&rx] { return rx.recv().unwrap(); });
   while (tx.try_send(7).is_err()) vela::std::thread::yield_now();
@@ -142,7 +144,9 @@ TEST(Channel, Rendezvous) {
 }
 
 TEST(Channel, Timeouts) {
-  auto [tx, rx] = mpsc::channel<int>();
+  auto ch = mpsc::channel<int>();
+  auto& tx = ch.tx;
+  auto& rx = ch.rx;
   const Instant start = Instant::now();
   EXPECT_EQ(rx.recv_timeout(Duration::from_millis(20)).error(), mpsc::RecvTimeoutError::Timeout);
   EXPECT_GE(start.elapsed(), Duration::from_millis(20));

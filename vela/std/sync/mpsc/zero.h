@@ -59,11 +59,7 @@ class Channel {
   Result<Unit, TrySendError<T>> try_send(T msg) {
     using E = TrySendError<T>;
     Locked g(*this);
-    if (Option<waker::Entry> receiver = receivers_.try_select(); receiver.is_some()) {
-      g.unlock();
-      hand_over(receiver->packet, ::std::move(msg));
-      return Ok();
-    }
+    if (hand_to_waiting_receiver(g, msg)) return Ok();
     if (disconnected_) return Err(E(E::Kind::Disconnected, ::std::move(msg)));
     return Err(E(E::Kind::Full, ::std::move(msg)));
   }
@@ -72,11 +68,7 @@ class Channel {
   Result<Unit, SendTimeoutError<T>> send(T msg, Option<time::Instant> deadline) {
     using E = SendTimeoutError<T>;
     Locked g(*this);
-    if (Option<waker::Entry> receiver = receivers_.try_select(); receiver.is_some()) {
-      g.unlock();
-      hand_over(receiver->packet, ::std::move(msg));
-      return Ok();
-    }
+    if (hand_to_waiting_receiver(g, msg)) return Ok();
     if (disconnected_) return Err(E(E::Kind::Disconnected, ::std::move(msg)));
     return context::Context::with([&](const context::Context& cx) -> Result<Unit, E> {
       Packet packet;
@@ -99,20 +91,14 @@ class Channel {
 
   Result<T, TryRecvError> try_recv() {
     Locked g(*this);
-    if (Option<waker::Entry> sender = senders_.try_select(); sender.is_some()) {
-      g.unlock();
-      return Ok(take_over(sender->packet));
-    }
+    if (Option<T> msg = take_from_waiting_sender(g); msg.is_some()) return Ok(::std::move(*msg));
     if (disconnected_) return Err(TryRecvError::Disconnected);
     return Err(TryRecvError::Empty);
   }
 
   Result<T, RecvTimeoutError> recv(Option<time::Instant> deadline) {
     Locked g(*this);
-    if (Option<waker::Entry> sender = senders_.try_select(); sender.is_some()) {
-      g.unlock();
-      return Ok(take_over(sender->packet));
-    }
+    if (Option<T> msg = take_from_waiting_sender(g); msg.is_some()) return Ok(::std::move(*msg));
     if (disconnected_) return Err(RecvTimeoutError::Disconnected);
     return context::Context::with([&](const context::Context& cx) -> Result<T, RecvTimeoutError> {
       Packet packet;
@@ -143,6 +129,22 @@ class Channel {
   }
 
  private:
+  // Under the lock: gives `msg` to a blocked receiver, if there is one (releasing the lock
+  // before the hand-over).
+  bool hand_to_waiting_receiver(Locked& g, T& msg) {
+    Option<waker::Entry> receiver = receivers_.try_select();
+    if (receiver.is_none()) return false;
+    g.unlock();
+    hand_over(receiver->packet, ::std::move(msg));
+    return true;
+  }
+  // Under the lock: takes the value of a blocked sender, if there is one.
+  Option<T> take_from_waiting_sender(Locked& g) {
+    Option<waker::Entry> sender = senders_.try_select();
+    if (sender.is_none()) return None;
+    g.unlock();
+    return take_over(sender->packet);
+  }
   // Into a blocked receiver's packet.
   static void hand_over(void* p, T&& msg) {
     Packet& packet = *static_cast<Packet*>(p);

@@ -10,13 +10,6 @@
 
 namespace {
 
-vela::test::Outcome run_scenario(const std::string& program, const std::string& scenario) {
-  vela::test::Launch launch;
-  launch.program = program;
-  launch.args = {scenario};
-  return vela::test::run(launch);
-}
-
 // A sanitizer installs its own SIGSEGV handler before the runtime entry runs, so the guard
 // keeps it and reports nothing: the guard's own behaviour is seen only in ordinary builds.
 #if defined(VELA_SANITIZED)
@@ -24,13 +17,6 @@ vela::test::Outcome run_scenario(const std::string& program, const std::string& 
 #else
 #define SKIP_UNDER_SANITIZERS() static_cast<void>(0)
 #endif
-
-// The thread number the overflowing thread wrote before it recursed.
-std::string tid_of(const vela::test::Outcome& o) {
-  const auto at = o.out.find("tid=");
-  if (at == std::string::npos) return "?";
-  return o.out.substr(at + 4, o.out.find('\n', at) - at - 4);
-}
 
 TEST(StackOverflowProcess, RecursionIsReportedWithTheThreadsName) {
   SKIP_UNDER_SANITIZERS();
@@ -41,9 +27,9 @@ TEST(StackOverflowProcess, RecursionIsReportedWithTheThreadsName) {
       {"unnamed", "<unknown>"},
   };
   for (auto [scenario, name] : cases) {
-    auto o = run_scenario("stack_overflow", scenario);
+    auto o = vela::test::run_scenario("stack_overflow", scenario);
     EXPECT_TRUE(o.killed_by(SIGABRT)) << scenario << ": " << vela::test::describe(o);
-    EXPECT_EQ(o.err, "\nthread '" + std::string(name) + "' (" + tid_of(o) +
+    EXPECT_EQ(o.err, "\nthread '" + std::string(name) + "' (" + vela::test::printed(o, "tid") +
                          ") has overflowed its stack\n"
                          "fatal runtime error: stack overflow, aborting\n")
         << scenario;
@@ -53,7 +39,7 @@ TEST(StackOverflowProcess, RecursionIsReportedWithTheThreadsName) {
 TEST(StackOverflowProcess, OtherFaultsEndWithTheSignalAndNoReport) {
   SKIP_UNDER_SANITIZERS();
   for (const char* scenario : {"null_write", "null_write_in_thread"}) {
-    auto o = run_scenario("stack_overflow", scenario);
+    auto o = vela::test::run_scenario("stack_overflow", scenario);
     EXPECT_TRUE(o.killed_by(SIGSEGV)) << scenario << ": " << vela::test::describe(o);
     EXPECT_EQ(o.err, "") << scenario;
   }
@@ -61,7 +47,7 @@ TEST(StackOverflowProcess, OtherFaultsEndWithTheSignalAndNoReport) {
 
 TEST(StackOverflowProcess, EveryThreadGetsAnAlternateStackOfTheRuleSize) {
   SKIP_UNDER_SANITIZERS();
-  auto o = run_scenario("stack_overflow", "altstacks");
+  auto o = vela::test::run_scenario("stack_overflow", "altstacks");
   ASSERT_TRUE(o.exited_with(0)) << vela::test::describe(o);
   const std::string expected = o.out.substr(10, o.out.find('\n') - 10);
   EXPECT_EQ(o.out,
@@ -69,7 +55,7 @@ TEST(StackOverflowProcess, EveryThreadGetsAnAlternateStackOfTheRuleSize) {
 }
 
 TEST(StackOverflowProcess, AProgramsOwnHandlerIsKept) {
-  auto o = run_scenario("own_sigsegv", "null_write");
+  auto o = vela::test::run_scenario("own_sigsegv", "null_write");
   EXPECT_TRUE(o.exited_with(3)) << vela::test::describe(o);
   EXPECT_EQ(o.out,
             "SIGSEGV handler kept: yes\n"
