@@ -39,6 +39,11 @@ class Iter {
 
   [[nodiscard]] Option<Ref> next() {
     if (front_ == back_) return None;
+    // The edges are leaf edges: most steps stay in the leaf.
+    if (front_.idx < front_.node->len) {
+      Slot kv{front_.node, front_.idx++};
+      return Option<Ref>(ref(kv));
+    }
     Slot kv = N::next_kv(front_);
     if (kv.node == nullptr) {
       front_ = back_;
@@ -49,6 +54,10 @@ class Iter {
   }
   [[nodiscard]] Option<Ref> next_back() {
     if (front_ == back_) return None;
+    if (back_.idx > 0) {
+      Slot kv{back_.node, --back_.idx};
+      return Option<Ref>(ref(kv));
+    }
     Slot kv = N::prev_kv(back_);
     if (kv.node == nullptr) {
       back_ = front_;

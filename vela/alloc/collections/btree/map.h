@@ -445,8 +445,9 @@ class BTreeMap {
     const K* keys = n->keys();
     const usize len = n->len;
     if constexpr (btree::kWordKeys<K, Q>) {
+      // Counting every smaller key costs no mispredicted branch, unlike stopping early.
       usize i = 0;
-      while (i < len && keys[i] < key) ++i;
+      for (usize j = 0; j < len; ++j) i += keys[j] < key;
       return {i, i < len && !(key < keys[i])};
     } else {
       for (usize i = 0; i < len; ++i) {
