@@ -389,8 +389,6 @@ TEST(Sort, PanickingComparisonLeavesEveryElementOnce) {
     for (Shape shape : {Shape::Random, Shape::FewUnique, Shape::Sawtooth}) {
       for (usize n : {5u, 20u, 33u, 200u, 5000u}) {
         std::vector<u32> k = keys(shape, n, rng());
-        u64 expected_sum = 0;
-        for (u32 x : k) expected_sum += x;
         for (int trial = 0; trial < 4; ++trial) {
           const usize panic_at = rng() % (n * 4 + 1);
           // Non-trivial elements.

@@ -298,7 +298,6 @@ struct Life {
   Life& operator=(Life&& o) noexcept = default;
   ~Life() { --live; }
   friend auto operator<=>(const Life& a, const Life& b) { return a.v <=> b.v; }
-  friend bool operator==(const Life& a, const Life& b) { return a.v == b.v; }
 };
 
 TEST(BTreeMap, EveryEntryIsDestroyedOnce) {
