@@ -7,8 +7,8 @@ packages=(
   build-essential g++ clang cmake ninja-build pkg-config git python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libdw-dev libelf-dev
-  libfmt-dev libfast-float-dev libdouble-conversion-dev libsimdjson-dev
-  libboost-dev libabsl-dev
+  libfmt-dev libfast-float-dev libdouble-conversion-dev libsimdjson-dev libabsl-dev
+  libboost-dev
 )
 
 missing=()

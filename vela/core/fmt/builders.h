@@ -16,6 +16,20 @@
 #include "vela/str.h"
 #include "vela/types.h"
 
+namespace vela::core::fmt {
+
+// A text that Debug writes as it is, without quotes: a field value that is a name ("Negative",
+// "<locked>") rather than a string.
+struct DebugVerbatim {
+  Str text;
+};
+template <>
+struct Debug<DebugVerbatim> {
+  static Result fmt(const DebugVerbatim& v, Formatter& f) { return f.write_str(v.text); }
+};
+
+}  // namespace vela::core::fmt
+
 namespace vela::core::fmt::builders {
 
 // An indenting sink: writes four spaces before the first character of every line. The

@@ -33,7 +33,7 @@ struct ErrValue {
 };
 
 template <class T, class E>
-class Result {
+class [[nodiscard]] Result {
  public:
   using value_type = T;
   using error_type = E;

@@ -1,0 +1,30 @@
+#include "vela/std/sys/pal/unix/os.h"
+
+#include <errno.h>
+
+#include <cstring>
+
+#include "vela/alloc/string/from_utf8.h"
+#include "vela/core/panicking/panic.h"
+
+// The XSI form of strerror_r, which writes into the buffer and returns 0 or an error number.
+extern "C" int __xpg_strerror_r(int errnum, char* buf, ::std::size_t buflen);
+
+namespace vela::std::sys::pal::unix::os {
+
+i32 errno_() {
+  return *__errno_location();
+}
+
+void set_errno(i32 value) {
+  *__errno_location() = value;
+}
+
+alloc::string::String error_string(i32 code) {
+  char buf[128] = {};
+  if (__xpg_strerror_r(code, buf, sizeof buf) < 0) core::panicking::panic("strerror_r failure");
+  Slice<u8> text(reinterpret_cast<const u8*>(buf), ::std::strlen(buf));
+  return alloc::string::from_utf8_lossy(text).into_owned();
+}
+
+}  // namespace vela::std::sys::pal::unix::os

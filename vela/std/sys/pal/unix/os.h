@@ -1,0 +1,24 @@
+// The calling thread's errno and the C library's text for an error code.
+#pragma once
+
+#include "vela/alloc/string/string.h"
+#include "vela/types.h"
+
+#ifdef unix
+#undef unix
+#endif
+
+namespace vela::std::sys::pal::unix::os {
+
+// The calling thread's error number, read through the C library's __errno_location. (The name
+// takes a trailing underscore because the C library defines `errno` as a macro.)
+i32 errno_();
+// Sets it, for calls whose failure is only visible as a changed errno.
+void set_errno(i32 value);
+
+// The C library's text for `code` (XSI strerror_r into a 128-byte buffer), decoded as UTF-8
+// the lossy way. A failing strerror_r panics with "strerror_r failure". Thread-safe: the text
+// is written into the caller's buffer.
+alloc::string::String error_string(i32 code);
+
+}  // namespace vela::std::sys::pal::unix::os
