@@ -25,6 +25,7 @@
 #include "vela/core/slice/sort/compare.h"
 #include "vela/core/slice/sort/insertion.h"
 #include "vela/core/slice/sort/small_sort.h"
+#include "vela/core/slice/sort/unstable.h"
 #include "vela/slice.h"
 #include "vela/types.h"
 
@@ -233,6 +234,87 @@ void merge_sort(T* v, usize n, T* scratch, Less& less) {
   }
 }
 
+// Splits v[0, n) stably through scratch (n slots) around `pivot`, a copy of v[pivot_pos]: the
+// elements for which pred(element, pivot) holds go first, the rest after, each side in its
+// original order. The pivot's own element goes left when `pivot_left`, without asking pred.
+// The slice is only written once every comparison is done. Returns the size of the first side.
+template <class T, class Pred>
+usize stable_partition(T* v, usize n, T* scratch, usize pivot_pos, bool pivot_left, const T& pivot,
+                       Pred& pred) {
+  usize left = 0;
+  T* const back = scratch + n - 1;  // the second side is written downwards from here
+  auto place = [&](usize i, bool to_left) {
+    T* dst = to_left ? scratch + left : back - (i - left);
+    copy_bits(dst, v + i);
+    left += to_left;
+  };
+  for (usize i = 0; i < pivot_pos; ++i) place(i, pred(v[i], pivot));
+  place(pivot_pos, pivot_left);
+  for (usize i = pivot_pos + 1; i < n; ++i) place(i, pred(v[i], pivot));
+  copy_bits_n(v, scratch, left);
+  for (usize j = 0; j < n - left; ++j) copy_bits(v + left + j, back - j);
+  return left;
+}
+
+// A stable quicksort for elements that copy as bytes, with scratch of n slots: partitions
+// through scratch, splits off every element equal to a pivot that equals the enclosing pivot
+// (so few distinct keys cost few passes), and hands a path that partitioned badly 2*log2(n)
+// times to the merge sort.
+template <class T, class Less>
+void stable_quicksort(T* v, usize n, T* scratch, u32 limit, const T* ancestor, Less& less) {
+  static_assert(kBitwise<T>);
+  for (;;) {
+    if (n <= core::slice::sort::SMALL_SORT_MAX) {
+      if (n >= 2) core::slice::sort::small_sort_network(v, n, scratch, less);
+      return;
+    }
+    if (limit == 0) {
+      merge_sort(v, n, scratch, less);
+      return;
+    }
+    --limit;
+    const usize p = core::slice::sort::choose_pivot(v, n, less);
+    alignas(T) unsigned char pivot_bytes[sizeof(T)];
+    copy_bits(reinterpret_cast<T*>(pivot_bytes), v + p);
+    const T& pivot = *reinterpret_cast<const T*>(pivot_bytes);
+    if (ancestor == nullptr || less(*ancestor, pivot)) {
+      const usize num_lt = stable_partition(v, n, scratch, p, false, pivot, less);
+      if (num_lt != 0) {
+        stable_quicksort(v + num_lt, n - num_lt, scratch, limit, &pivot, less);
+        n = num_lt;
+        continue;
+      }
+      // Nothing is less than the pivot, so the slice is unchanged and the pivot a minimum.
+    }
+    // Everything not greater than the pivot equals it: one pass puts all of them in place.
+    auto not_greater = [&less](const T& a, const T& b) { return !less(b, a); };
+    const usize num_le = stable_partition(v, n, scratch, p, true, pivot, not_greater);
+    v += num_le;
+    n -= num_le;
+    ancestor = nullptr;
+  }
+}
+
+// Whether at least half of v[0, n) lies in runs long enough for merging to beat partitioning;
+// gives up as soon as that can no longer be.
+template <class T, class Less>
+bool mostly_long_runs(const T* v, usize n, Less& less) {
+  usize good = 64;
+  while (good * good < n) good *= 2;  // about the square root of n
+  usize covered = 0;
+  for (usize pos = 0; pos < n;) {
+    const usize len = core::slice::sort::find_existing_run(v + pos, n - pos, less).len;
+    if (len >= good) covered += len;
+    pos += len;
+    if (pos - covered > n / 2) return false;
+  }
+  return true;
+}
+
+// The stable quicksort takes scratch for the whole slice up to this size; larger slices, and
+// slices made of long runs, are merged with scratch for half.
+inline constexpr usize QUICKSORT_SCRATCH_MAX = usize{8} << 20;
+
 template <class T, class Less>
 void stable_sort_impl(T* v, usize n, Less less) {
   static_assert(core::slice::sort::kSortable<T>,
@@ -248,8 +330,16 @@ void stable_sort_impl(T* v, usize n, Less less) {
     return;
   }
   usize room = n / 2;
-  if constexpr (kSmallNetwork<T>)
+  if constexpr (kSmallNetwork<T>) {
+    if (n * sizeof(T) <= QUICKSORT_SCRATCH_MAX && !mostly_long_runs(v, n, less)) {
+      Scratch<T> scratch(
+          n < core::slice::sort::SMALL_SORT_SCRATCH ? core::slice::sort::SMALL_SORT_SCRATCH : n);
+      stable_quicksort(v, n, scratch.ptr(), 2 * core::slice::sort::ilog2(n),
+                       static_cast<const T*>(nullptr), less);
+      return;
+    }
     if (room < core::slice::sort::SMALL_SORT_SCRATCH) room = core::slice::sort::SMALL_SORT_SCRATCH;
+  }
   Scratch<T> scratch(room);
   merge_sort(v, n, scratch.ptr(), less);
 }
