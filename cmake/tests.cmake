@@ -53,3 +53,11 @@ if(NOT VELA_SANITIZE)
   add_test(NAME install COMMAND ${PROJECT_SOURCE_DIR}/tools/check_install.sh ${PROJECT_BINARY_DIR}
                                 ${PROJECT_SOURCE_DIR})
 endif()
+
+# The fault-injection shim: preloaded into test programs, it makes chosen C library calls fail
+# on a schedule (tests/fault/shim.c). It lives beside the programs it is preloaded into.
+add_library(vela_fault SHARED ${PROJECT_SOURCE_DIR}/tests/fault/shim.c)
+target_compile_options(vela_fault PRIVATE -fvisibility=hidden -Wall -Wextra)
+target_link_libraries(vela_fault PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+set_target_properties(vela_fault PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/programs)
+add_dependencies(vela_tests vela_fault)

@@ -17,8 +17,7 @@
 // hexadecimal), 'x' 'X' 'o' 'b' 'e' 'E' 'p'. Arguments are taken in order unless a position
 // is given. User types take part by specializing the trait templates of vela/core/fmt/traits.h.
 //
-// print, println, eprint and eprintln exist once the standard streams do (they need
-// vela/std/io/stdio.h, which declares `_print` and `_eprint`).
+// print, println, eprint and eprintln, and writing into byte streams, are in vela/print.h.
 #pragma once
 
 #include <new>
@@ -787,34 +786,3 @@ VELA_FMT_INLINE void assert_ne(const T& left, const U& right, PanicFormatString<
 }
 
 }  // namespace vela
-
-#if __has_include("vela/std/io/stdio.h")
-#include "vela/std/io/stdio.h"
-
-namespace vela {
-
-// Formatted output to standard output and standard error. println and eprintln add a
-// newline; the whole line goes to the stream in one call, under one lock.
-template <class... Args>
-VELA_FMT_INLINE void print(FormatString<Args...> fs, const Args&... args) {
-  fmt_frontend::Bound<fmt_frontend::Mode::Text, Args...> b(fs, args...);
-  std::io::stdio::_print(b.arguments());
-}
-template <class... Args>
-VELA_FMT_INLINE void println(FormatStringLn<Args...> fs, const Args&... args) {
-  fmt_frontend::Bound<fmt_frontend::Mode::Line, Args...> b(fs, args...);
-  std::io::stdio::_print(b.arguments());
-}
-template <class... Args>
-VELA_FMT_INLINE void eprint(FormatString<Args...> fs, const Args&... args) {
-  fmt_frontend::Bound<fmt_frontend::Mode::Text, Args...> b(fs, args...);
-  std::io::stdio::_eprint(b.arguments());
-}
-template <class... Args>
-VELA_FMT_INLINE void eprintln(FormatStringLn<Args...> fs, const Args&... args) {
-  fmt_frontend::Bound<fmt_frontend::Mode::Line, Args...> b(fs, args...);
-  std::io::stdio::_eprint(b.arguments());
-}
-
-}  // namespace vela
-#endif

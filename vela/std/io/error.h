@@ -26,6 +26,7 @@
 
 #include "vela/alloc/boxed/box.h"
 #include "vela/alloc/boxed/error_box.h"
+#include "vela/alloc/ffi/c_str.h"
 #include "vela/alloc/string/string.h"
 #include "vela/core/error/error.h"
 #include "vela/core/fmt/formatter.h"
@@ -212,6 +213,9 @@ class Error {
   static Error last_os_error();
   // A bare kind.
   static Error from(ErrorKind kind) { return Error(Repr::new_simple(kind)); }
+  // An interior NUL in the bytes of a new C string: the bytes are dropped and the fixed text
+  // "data provided contains a nul byte" (InvalidInput) stands for the error.
+  static Error from(alloc::ffi::c_str::NulError&& e);
   explicit Error(ErrorKind kind) : repr_(Repr::new_simple(kind)) {}
   // A fixed text; the record must have static storage (see const_error).
   static Error from_static_message(const SimpleMessage& message) {
@@ -399,8 +403,8 @@ static_assert(sizeof(Result<Unit>) == sizeof(void*), "a unit I/O result is one w
 
 // Returns early from the enclosing function with the error of `result` (an lvalue
 // io::Result) when it failed.
-#define VELA_IO_TRY(result)                                          \
-  do {                                                               \
-    if (__builtin_expect((result).is_err(), 0))                      \
-      return ::vela::core::result::Err(::std::move(result).error()); \
+#define VELA_IO_TRY(io_result)                                          \
+  do {                                                                  \
+    if (__builtin_expect((io_result).is_err(), 0))                      \
+      return ::vela::core::result::Err(::std::move(io_result).error()); \
   } while (0)
