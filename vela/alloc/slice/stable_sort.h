@@ -295,6 +295,22 @@ void stable_quicksort(T* v, usize n, T* scratch, u32 limit, const T* ancestor, L
   }
 }
 
+// Whether v[0, n) (n >= 1024) seems to hold few distinct keys: a sorted sample of 128 evenly
+// spaced elements has at least four neighbours that are equal. With 128 samples that happens
+// for up to about two thousand distinct keys and almost never for more, which is where
+// splitting off equal keys starts to beat merging.
+template <class T, class Less>
+bool likely_few_distinct(const T* v, usize n, Less& less) {
+  constexpr usize SAMPLES = 128;
+  alignas(T) unsigned char raw[SAMPLES * sizeof(T)];
+  T* sample = reinterpret_cast<T*>(raw);
+  for (usize i = 0; i < SAMPLES; ++i) copy_bits(sample + i, v + i * (n / SAMPLES));
+  core::slice::sort::sort_unstable_impl(sample, SAMPLES, less);
+  usize equal = 0;
+  for (usize i = 1; i < SAMPLES; ++i) equal += !less(sample[i - 1], sample[i]);
+  return equal >= 4;
+}
+
 // Whether at least half of v[0, n) lies in runs long enough for merging to beat partitioning;
 // gives up as soon as that can no longer be.
 template <class T, class Less>
@@ -311,8 +327,9 @@ bool mostly_long_runs(const T* v, usize n, Less& less) {
   return true;
 }
 
-// The stable quicksort takes scratch for the whole slice up to this size; larger slices, and
-// slices made of long runs, are merged with scratch for half.
+// The stable quicksort takes scratch for the whole slice up to this size. It serves slices with
+// few distinct keys that are not made of long runs; everything else is merged with scratch for
+// half.
 inline constexpr usize QUICKSORT_SCRATCH_MAX = usize{8} << 20;
 
 template <class T, class Less>
@@ -331,7 +348,8 @@ void stable_sort_impl(T* v, usize n, Less less) {
   }
   usize room = n / 2;
   if constexpr (kSmallNetwork<T>) {
-    if (n * sizeof(T) <= QUICKSORT_SCRATCH_MAX && !mostly_long_runs(v, n, less)) {
+    if (n >= 1024 && n * sizeof(T) <= QUICKSORT_SCRATCH_MAX && likely_few_distinct(v, n, less) &&
+        !mostly_long_runs(v, n, less)) {
       Scratch<T> scratch(
           n < core::slice::sort::SMALL_SORT_SCRATCH ? core::slice::sort::SMALL_SORT_SCRATCH : n);
       stable_quicksort(v, n, scratch.ptr(), 2 * core::slice::sort::ilog2(n),

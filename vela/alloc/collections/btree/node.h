@@ -8,7 +8,7 @@
 // them, and a split that happens at the very end or start of a node leaves the old node full,
 // so that keys inserted in order fill nodes rather than leaving them half empty.
 //
-// CAP is chosen from the entry size so that a node's keys and values take about 256 bytes,
+// CAP is chosen from the entry size so that a node's keys and values take about 512 bytes,
 // between 5 and 31 entries. An empty value type (a set) takes no room at all.
 #pragma once
 
@@ -48,7 +48,7 @@ template <class K, class V>
 struct Sizes {
   static constexpr bool kNoValues = ::std::is_empty_v<V> && ::std::is_trivially_destructible_v<V>;
   static constexpr usize kEntry = sizeof(K) + (kNoValues ? 0 : sizeof(V));
-  static constexpr usize kRaw = 256 / kEntry;
+  static constexpr usize kRaw = 512 / kEntry;
   static constexpr usize CAP = kRaw < 5 ? 5 : (kRaw > 31 ? 31 : kRaw);
   static constexpr usize MIN = CAP / 2;
 };
