@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (p.is_some() != !model.empty()) std::abort();
         if (p.is_some()) {
           auto j = (op & 1) ? model.begin() : std::prev(model.end());
-          if (j->first != p->first || j->second != p->second) std::abort();
+          if (j->first != p->key || j->second != p->value) std::abort();
           model.erase(j);
         }
       }

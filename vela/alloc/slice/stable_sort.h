@@ -17,10 +17,10 @@
 
 #include <new>
 #include <type_traits>
-#include <utility>
 
 #include "vela/alloc/alloc/handle_alloc_error.h"
 #include "vela/core/alloc/layout.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/slice/search.h"
 #include "vela/core/slice/sort/compare.h"
 #include "vela/core/slice/sort/insertion.h"

@@ -13,12 +13,11 @@
 // total order gives wrong answers but never unsafe memory accesses.
 #pragma once
 
-#include <utility>
-
 #include "vela/alloc/collections/btree/iter.h"
 #include "vela/alloc/collections/btree/node.h"
 #include "vela/core/fmt/builders.h"
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/ops/bound.h"
 #include "vela/core/option/option.h"
 #include "vela/core/panic/location.h"
@@ -30,6 +29,13 @@ namespace vela::alloc::collections::btree {
 // equal and excluded in an ordered map".
 [[noreturn]] void range_start_after_end(const core::panic::location::Location& loc);
 [[noreturn]] void range_empty_excluded(const core::panic::location::Location& loc);
+
+// An entry taken out of a map: its key and its value.
+template <class K, class V>
+struct KeyValue {
+  K key;
+  V value;
+};
 
 template <class Q, class K>
 concept KeyProbe = requires(const Q& q, const K& k) {
@@ -44,6 +50,8 @@ class BTreeSet;
 }
 
 namespace vela::alloc::collections::btree_map {
+
+using btree::KeyValue;
 
 template <class K, class V>
 class BTreeMap {
@@ -149,26 +157,26 @@ class BTreeMap {
   requires btree::KeyProbe<Q, K> Option<V> remove(const Q& key) {
     Found f = search(key);
     if (!f.found) return None;
-    return Option<V>(take(f.node, f.idx).second);
+    return Option<V>(take(f.node, f.idx).value);
   }
   template <class Q = K>
-  requires btree::KeyProbe<Q, K> Option<::std::pair<K, V>> remove_entry(const Q& key) {
+  requires btree::KeyProbe<Q, K> Option<KeyValue<K, V>> remove_entry(const Q& key) {
     Found f = search(key);
     if (!f.found) return None;
-    return Option<::std::pair<K, V>>(take(f.node, f.idx));
+    return Option<KeyValue<K, V>>(take(f.node, f.idx));
   }
 
   // The smallest and largest entries.
   Option<Ref> first_key_value() const { return iter().next(); }
   Option<Ref> last_key_value() const { return iter().next_back(); }
-  Option<::std::pair<K, V>> pop_first() {
+  Option<KeyValue<K, V>> pop_first() {
     if (root_ == nullptr) return None;
-    return Option<::std::pair<K, V>>(take(N::first_leaf(root_), 0));
+    return Option<KeyValue<K, V>>(take(N::first_leaf(root_), 0));
   }
-  Option<::std::pair<K, V>> pop_last() {
+  Option<KeyValue<K, V>> pop_last() {
     if (root_ == nullptr) return None;
     LeafNode* leaf = N::last_leaf(root_);
-    return Option<::std::pair<K, V>>(take(leaf, leaf->len - 1u));
+    return Option<KeyValue<K, V>>(take(leaf, leaf->len - 1u));
   }
 
   // Every entry in key order; `rev()` for the reverse order.
@@ -252,7 +260,7 @@ class BTreeMap {
     Option<V> remove() {
       if (!found_.found) return None;
       found_.found = false;
-      Option<V> out(map_->take(found_.node, found_.idx).second);
+      Option<V> out(map_->take(found_.node, found_.idx).value);
       key_ = None;
       return out;
     }
@@ -334,9 +342,7 @@ class BTreeMap {
   void append(BTreeMap& other) {
     if (other.is_empty() || this == &other) return;
     if (is_empty()) {
-      ::std::swap(root_, other.root_);
-      ::std::swap(height_, other.height_);
-      ::std::swap(len_, other.len_);
+      *this = ::std::move(other);
       return;
     }
     const usize total = len_ + other.len_;
@@ -344,32 +350,32 @@ class BTreeMap {
       while (!other.is_empty()) {
         LeafNode* leaf = N::first_leaf(other.root_);
         Found f = search(leaf->key(0));  // may panic: nothing has moved yet
-        ::std::pair<K, V> e = other.take(leaf, 0);
+        KeyValue<K, V> e = other.take(leaf, 0);
         if (f.found)
-          f.node->val(f.idx) = ::std::move(e.second);
+          f.node->val(f.idx) = ::std::move(e.value);
         else
-          insert_at(f, ::std::move(e.first), ::std::move(e.second));
+          insert_at(f, ::std::move(e.key), ::std::move(e.value));
       }
       return;
     }
     IntoIter a(::std::move(*this));
     IntoIter b(::std::move(other));
     BTreeMap out;
-    Option<::std::pair<K, V>> x = a.next();
-    Option<::std::pair<K, V>> y = b.next();
+    Option<KeyValue<K, V>> x = a.next();
+    Option<KeyValue<K, V>> y = b.next();
     while (x.is_some() && y.is_some()) {
-      const int c = btree::compare_keys(x->first, y->first);
+      const int c = btree::compare_keys(x->key, y->key);
       if (c < 0) {
-        out.push_back(::std::move(x->first), ::std::move(x->second));
+        out.push_back(::std::move(x->key), ::std::move(x->value));
         x = a.next();
       } else {
-        out.push_back(::std::move(y->first), ::std::move(y->second));
+        out.push_back(::std::move(y->key), ::std::move(y->value));
         if (c == 0) x = a.next();
         y = b.next();
       }
     }
-    for (; x.is_some(); x = a.next()) out.push_back(::std::move(x->first), ::std::move(x->second));
-    for (; y.is_some(); y = b.next()) out.push_back(::std::move(y->first), ::std::move(y->second));
+    for (; x.is_some(); x = a.next()) out.push_back(::std::move(x->key), ::std::move(x->value));
+    for (; y.is_some(); y = b.next()) out.push_back(::std::move(y->key), ::std::move(y->value));
     out.finish_pushing();
     *this = ::std::move(out);
   }
@@ -385,7 +391,7 @@ class BTreeMap {
       while (next().is_some()) {
       }
     }
-    [[nodiscard]] Option<::std::pair<K, V>> next() {
+    [[nodiscard]] Option<KeyValue<K, V>> next() {
       if (remaining_ == 0) {
         release(front_.node);
         front_.node = nullptr;
@@ -404,7 +410,7 @@ class BTreeMap {
       if constexpr (!N::kNoValues) btree::relocate(c.val(), n->vals() + i);
       --remaining_;
       front_ = N::edge_after(Slot{n, i});
-      return Option<::std::pair<K, V>>(unload(c));
+      return Option<KeyValue<K, V>>(unload(c));
     }
 
    private:
@@ -493,22 +499,22 @@ class BTreeMap {
     return s;
   }
 
-  static ::std::pair<K, V> unload(Carry& c) {
+  static KeyValue<K, V> unload(Carry& c) {
     K* k = c.key();
     if constexpr (N::kNoValues) {
-      ::std::pair<K, V> out(::std::move(*k), V{});
+      KeyValue<K, V> out{::std::move(*k), V{}};
       k->~K();
       return out;
     } else {
       V* v = c.val();
-      ::std::pair<K, V> out(::std::move(*k), ::std::move(*v));
+      KeyValue<K, V> out{::std::move(*k), ::std::move(*v)};
       k->~K();
       v->~V();
       return out;
     }
   }
 
-  ::std::pair<K, V> take(LeafNode* node, usize idx) {
+  KeyValue<K, V> take(LeafNode* node, usize idx) {
     Carry c;
     N::remove(root_, height_, node, idx, c);
     --len_;

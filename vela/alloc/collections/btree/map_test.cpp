@@ -171,10 +171,10 @@ void run_model(usize ops, u64 seed) {
         }
         auto p = (rng() % 2) ? m.pop_first() : m.pop_last();
         if (p.is_some()) {
-          auto it = model.find(p->first);
+          auto it = model.find(p->key);
           ASSERT_NE(it, model.end());
           ASSERT_TRUE(it == model.begin() || std::next(it) == model.end());
-          ASSERT_EQ(p->second, it->second);
+          ASSERT_EQ(p->value, it->second);
           model.erase(it);
         }
         break;
@@ -280,7 +280,7 @@ TEST(BTreeMap, OrderedBuildsAndTeardowns) {
     while (!m.is_empty()) {
       auto p = dir < 2 ? m.pop_first() : m.pop_last();
       auto it = dir < 2 ? model.begin() : std::prev(model.end());
-      ASSERT_EQ(p->first, it->first);
+      ASSERT_EQ(p->key, it->first);
       model.erase(it);
     }
     EXPECT_TRUE(m.iter().next().is_none());

@@ -13,13 +13,12 @@
 #pragma once
 
 #include <compare>
-#include <cstring>
 #include <new>
 #include <type_traits>
-#include <utility>
 
 #include "vela/alloc/alloc/handle_alloc_error.h"
 #include "vela/core/alloc/layout.h"
+#include "vela/core/mem/move.h"
 #include "vela/types.h"
 
 namespace vela::alloc::collections::btree {
@@ -29,7 +28,7 @@ namespace vela::alloc::collections::btree {
 template <class A, class B>
 inline int compare_keys(const A& a, const B& b) {
   if constexpr (requires {
-                  { a <=> b } -> ::std::convertible_to<::std::weak_ordering>;
+                  requires ::std::is_convertible_v<decltype(a <=> b), ::std::weak_ordering>;
                 }) {
     ::std::weak_ordering c = a <=> b;
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -114,7 +113,7 @@ template <class T>
 inline void relocate_n(T* dst, T* src, usize n) {
   if (n == 0 || dst == src) return;
   if constexpr (::std::is_trivially_copyable_v<T>) {
-    ::std::memmove(static_cast<void*>(dst), static_cast<const void*>(src), n * sizeof(T));
+    __builtin_memmove(static_cast<void*>(dst), static_cast<const void*>(src), n * sizeof(T));
   } else if (dst < src) {
     for (usize i = 0; i < n; ++i) relocate(dst + i, src + i);
   } else {
@@ -168,7 +167,7 @@ struct Nodes {
   }
   // Moves edges and points them at their new place.
   static void move_edges(InternalNode* dst, usize d, InternalNode* src, usize s, usize n) {
-    ::std::memmove(dst->edges + d, src->edges + s, n * sizeof(LeafNode*));
+    __builtin_memmove(dst->edges + d, src->edges + s, n * sizeof(LeafNode*));
     fix_children(dst, d, d + n);
   }
   static void fix_children(InternalNode* n, usize from, usize to) {
@@ -194,7 +193,7 @@ struct Nodes {
     if constexpr (!kNoValues) relocate(n->vals() + i, c.val());
     if (n->internal) {
       InternalNode* in = n->as_internal();
-      ::std::memmove(in->edges + i + 2, in->edges + i + 1, (n->len - i) * sizeof(LeafNode*));
+      __builtin_memmove(in->edges + i + 2, in->edges + i + 1, (n->len - i) * sizeof(LeafNode*));
       in->edges[i + 1] = edge;
       ++n->len;
       fix_children(in, i + 1, n->len + 1u);
@@ -343,7 +342,7 @@ struct Nodes {
     if (left->internal) move_edges(left->as_internal(), ll + 1, right->as_internal(), 0, rl + 1);
     left->len = static_cast<u16>(ll + 1 + rl);
     move_entries(p, i, p, i + 1, p->len - i - 1u);
-    ::std::memmove(p->edges + i + 1, p->edges + i + 2, (p->len - i - 1u) * sizeof(LeafNode*));
+    __builtin_memmove(p->edges + i + 1, p->edges + i + 2, (p->len - i - 1u) * sizeof(LeafNode*));
     --p->len;
     fix_children(p, i + 1, p->len + 1u);
     free_node(right);
@@ -362,9 +361,9 @@ struct Nodes {
     move_entry(p, i, left, ll - count);
     if (n->internal) {
       InternalNode* ni = n->as_internal();
-      ::std::memmove(ni->edges + count, ni->edges, (nl + 1) * sizeof(LeafNode*));
-      ::std::memcpy(ni->edges, left->as_internal()->edges + (ll - count + 1),
-                    count * sizeof(LeafNode*));
+      __builtin_memmove(ni->edges + count, ni->edges, (nl + 1) * sizeof(LeafNode*));
+      __builtin_memcpy(ni->edges, left->as_internal()->edges + (ll - count + 1),
+                       count * sizeof(LeafNode*));
       fix_children(ni, 0, nl + count + 1);
     }
     left->len = static_cast<u16>(ll - count);
@@ -385,9 +384,9 @@ struct Nodes {
     if (n->internal) {
       InternalNode* ni = n->as_internal();
       InternalNode* ri = right->as_internal();
-      ::std::memcpy(ni->edges + nl + 1, ri->edges, count * sizeof(LeafNode*));
+      __builtin_memcpy(ni->edges + nl + 1, ri->edges, count * sizeof(LeafNode*));
       fix_children(ni, nl + 1, nl + 1 + count);
-      ::std::memmove(ri->edges, ri->edges + count, (rl - count + 1) * sizeof(LeafNode*));
+      __builtin_memmove(ri->edges, ri->edges + count, (rl - count + 1) * sizeof(LeafNode*));
       fix_children(ri, 0, rl - count + 1);
     }
     n->len = static_cast<u16>(nl + count);

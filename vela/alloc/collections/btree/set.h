@@ -4,11 +4,10 @@
 // Lookups and iteration never allocate.
 #pragma once
 
-#include <utility>
-
 #include "vela/alloc/collections/btree/map.h"
 #include "vela/core/fmt/builders.h"
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/ops/bound.h"
 #include "vela/core/option/option.h"
 #include "vela/types.h"
@@ -134,7 +133,7 @@ class BTreeSet {
   template <class P>
   static Option<K> first_of(P&& p) {
     if (p.is_none()) return None;
-    return Option<K>(::std::move(p->first));
+    return Option<K>(::std::move(p->key));
   }
   Map map_;
 };

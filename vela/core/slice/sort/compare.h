@@ -18,7 +18,6 @@
 #pragma once
 
 #include <compare>
-#include <concepts>
 #include <type_traits>
 
 #include "vela/core/panic/location.h"
@@ -32,21 +31,21 @@ namespace vela::core::slice::sort {
     const panic::location::Location& loc = panic::location::Location::caller());
 
 template <class R>
-concept OrderingResult = ::std::same_as<R, ::std::strong_ordering> ||
-    ::std::same_as<R, ::std::weak_ordering> || ::std::same_as<R, ::std::partial_ordering>;
+concept OrderingResult = ::std::is_same_v<R, ::std::strong_ordering> ||
+    ::std::is_same_v<R, ::std::weak_ordering> || ::std::is_same_v<R, ::std::partial_ordering>;
 
 // A comparison of two elements in either accepted form.
 template <class F, class T>
 concept Comparator = requires(F& f, const T& a, const T& b) {
   f(a, b);
 }
-&&(::std::same_as<::std::invoke_result_t<F&, const T&, const T&>, bool> ||
+&&(::std::is_same_v<::std::invoke_result_t<F&, const T&, const T&>, bool> ||
    OrderingResult<::std::remove_cvref_t<::std::invoke_result_t<F&, const T&, const T&>>>);
 
 // A function of one element giving a key that has `<`.
 template <class F, class T>
 concept KeyFunction = requires(F& f, const T& a) {
-  { f(a) < f(a) } -> ::std::convertible_to<bool>;
+  requires ::std::is_convertible_v<decltype(f(a) < f(a)), bool>;
 };
 
 // A comparison of an element against a target the caller holds: the ordering of the element
@@ -62,7 +61,7 @@ template <class T, class F>
 struct LessBy {
   F* cmp;
   bool operator()(const T& a, const T& b) const {
-    if constexpr (::std::same_as<::std::invoke_result_t<F&, const T&, const T&>, bool>)
+    if constexpr (::std::is_same_v<::std::invoke_result_t<F&, const T&, const T&>, bool>)
       return (*cmp)(a, b);
     else
       return (*cmp)(a, b) < 0;

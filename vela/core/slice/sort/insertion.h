@@ -6,10 +6,9 @@
 // when a comparison panics, so the slice always ends holding each of its elements once.
 #pragma once
 
-#include <cstring>
 #include <type_traits>
-#include <utility>
 
+#include "vela/core/mem/move.h"
 #include "vela/core/slice/sort/compare.h"
 #include "vela/types.h"
 
@@ -25,16 +24,17 @@ inline constexpr bool kBitwise = ::std::is_trivially_copyable_v<T>;
 
 template <class T>
 inline void copy_bits(T* dst, const T* src) {
-  ::std::memcpy(static_cast<void*>(dst), static_cast<const void*>(src), sizeof(T));
+  __builtin_memcpy(static_cast<void*>(dst), static_cast<const void*>(src), sizeof(T));
 }
 template <class T>
 inline void copy_bits_n(T* dst, const T* src, usize n) {
-  if (n != 0) ::std::memcpy(static_cast<void*>(dst), static_cast<const void*>(src), n * sizeof(T));
+  if (n != 0)
+    __builtin_memcpy(static_cast<void*>(dst), static_cast<const void*>(src), n * sizeof(T));
 }
 // As copy_bits, for a destination that may be the source itself.
 template <class T>
 inline void move_bits(T* dst, const T* src) {
-  ::std::memmove(static_cast<void*>(dst), static_cast<const void*>(src), sizeof(T));
+  __builtin_memmove(static_cast<void*>(dst), static_cast<const void*>(src), sizeof(T));
 }
 
 template <class T>

@@ -2,7 +2,7 @@
 #include "vela/core/panicking/panic.h"
 #include "vela/core/slice/sort/compare.h"
 #include "vela/core/slice/sort/select.h"
-#include "vela/format.h"
+#include "vela/core/fmt/front_end.h"
 
 namespace vela::core::slice::sort {
 
