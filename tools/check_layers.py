@@ -54,6 +54,7 @@ ROOT_FILES = {
     "vela/print.h": "public",
     "vela/thread.h": "public",
     "vela/prelude.h": "public",
+    "vela/sort.h": "public",
     "vela/vela.h": "public",
     "vela/detect.h": "public",
 }
