@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "vela/alloc/vec/vec.h"
+#include "vela/alloc/collections/btree/map.h"
 #include "vela/core/panicking/panic.h"
 #include "vela/std/sys/pal/unix/os.h"
 #include "vela/std/sys/sync/mutex/futex.h"
@@ -16,46 +16,8 @@ namespace {
 
 using ::vela::alloc::boxed::BoxBytes;
 
-// STAND-IN, to be replaced by the library's ordered map (::vela::alloc::collections::BTreeMap) when it
-// is available: an ordered map from thread identity to record over a sorted vector, with the
-// three operations the records need. Lookup is a binary search that allocates nothing.
-class RecordMap {
- public:
-  const ThreadInfo* get(usize key) const {
-    const usize at = lower_bound(key);
-    return at < entries_.len() && entries_[at].key == key ? &entries_[at].value : nullptr;
-  }
-  void insert(usize key, ThreadInfo value) {
-    const usize at = lower_bound(key);
-    if (at < entries_.len() && entries_[at].key == key) {
-      entries_[at].value = ::std::move(value);
-      return;
-    }
-    entries_.insert(at, Entry{key, ::std::move(value)});
-  }
-  void remove(usize key) {
-    const usize at = lower_bound(key);
-    if (at < entries_.len() && entries_[at].key == key) entries_.remove(at);
-  }
-
- private:
-  struct Entry {
-    usize key;
-    ThreadInfo value;
-  };
-  usize lower_bound(usize key) const {
-    usize lo = 0, hi = entries_.len();
-    while (lo < hi) {
-      const usize mid = lo + (hi - lo) / 2;
-      if (entries_[mid].key < key)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    return lo;
-  }
-  ::vela::alloc::vec::Vec<Entry> entries_;
-};
+// The records: an ordered map from thread identity to record, whose lookup allocates nothing.
+using RecordMap = ::vela::alloc::collections::btree_map::BTreeMap<usize, ThreadInfo>;
 
 // The records live for the whole process and are never destroyed: a thread may still be
 // removing its own record while the process exits. They are made on the first change, under
@@ -118,13 +80,13 @@ class RecordsLock {
 void set_current_info(usize guard_start, usize guard_end, Option<BoxBytes> name) {
   const usize self = os::errno_address();
   RecordsLock lock;
-  records_for_change().insert(self, ThreadInfo{guard_start, guard_end, ::std::move(name)});
+  (void)records_for_change().insert(self, ThreadInfo{guard_start, guard_end, ::std::move(name)});
 }
 
 void delete_current_info() {
   const usize self = os::errno_address();
   RecordsLock lock;
-  if (RecordMap* map = existing_records()) map->remove(self);
+  if (RecordMap* map = existing_records()) (void)map->remove(self);
 }
 
 bool has_current_info() {
