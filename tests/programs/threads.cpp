@@ -94,6 +94,20 @@ extern "C" int nanosleep(const struct timespec* req, struct timespec* rem) {
   return r;
 }
 
+#if !defined(VELA_SANITIZED)
+extern "C" void* __libc_malloc(size_t);
+namespace {
+std::atomic<bool> current_in_malloc{false};
+}
+// While armed, the next allocation asks for the current thread, as a global allocator that
+// uses thread-locals would. (Sanitizers bring their own allocator; the scenario is skipped
+// there.)
+extern "C" void* malloc(size_t n) {
+  if (current_in_malloc.exchange(false)) (void)thread::current::current();
+  return __libc_malloc(n);
+}
+#endif
+
 namespace {
 
 void on_alarm(int) {}
@@ -233,6 +247,22 @@ int run(const char* scenario) {
     dprintf(1, "joined\n");
     return 0;
   }
+#if !defined(VELA_SANITIZED)
+  if (strcmp(scenario, "current_while_made") == 0) {
+    // A thread of the C library's own, whose handle is made on its first current().
+    pthread_t t;
+    pthread_create(
+        &t, nullptr,
+        [](void*) -> void* {
+          current_in_malloc = true;
+          (void)thread::current::current();
+          return nullptr;
+        },
+        nullptr);
+    pthread_join(t, nullptr);
+    return 0;
+  }
+#endif
   if (strcmp(scenario, "result_drop_panics") == 0) {
     {
       auto h = thread::spawn([] { return PanicsOnDrop(); });

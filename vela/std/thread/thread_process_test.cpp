@@ -113,6 +113,18 @@ TEST(ThreadProcess, CurrentAfterTheHandleWasReleased) {
   EXPECT_NE(o.err.find("use of std::thread::current() is not possible"), std::string::npos);
 }
 
+TEST(ThreadProcess, CurrentReenteredWhileItsHandleIsMadeIsFatal) {
+#if defined(VELA_SANITIZED)
+  GTEST_SKIP() << "the sanitizers bring their own allocator";
+#endif
+  auto o = run_scenario("current_while_made");
+  EXPECT_TRUE(o.killed_by(SIGABRT)) << vela::test::describe(o);
+  EXPECT_EQ(o.err,
+            "fatal runtime error: \nAttempted to access thread-local data while allocating said "
+            "data.\nDo not access functions that allocate in the global allocator!\nThis is a bug "
+            "in the global allocator.\n, aborting\n");
+}
+
 TEST(ThreadProcess, PanickingDropOfAnUnjoinedResultIsFatal) {
   auto o = run_scenario("result_drop_panics");
   EXPECT_TRUE(o.killed_by(SIGABRT)) << vela::test::describe(o);
