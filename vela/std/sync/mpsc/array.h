@@ -216,6 +216,18 @@ class Channel {
     return true;
   }
 
+  // The receiver went: disconnects, and drops the values still queued now rather than when the
+  // last sender goes.
+  bool disconnect_receivers() {
+    const bool first = disconnect();
+    Token token;
+    while (start_recv(token)) {
+      if (token.slot == nullptr) break;  // empty, and no sender can add any more
+      (void)read(token);
+    }
+    return first;
+  }
+
   bool is_disconnected() const { return (tail_.load(Ordering::SeqCst) & mark_bit_) != 0; }
   bool is_empty() const {
     const usize head = head_.load(Ordering::SeqCst);

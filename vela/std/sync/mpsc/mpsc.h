@@ -281,7 +281,7 @@ class Receiver {
       }
       case Flavor::Array: {
         auto* a = static_cast<counter::Counter<Array>*>(c);
-        counter::release(a, a->receivers, [](Array& ch) { ch.disconnect(); });
+        counter::release(a, a->receivers, [](Array& ch) { ch.disconnect_receivers(); });
         break;
       }
       default: {

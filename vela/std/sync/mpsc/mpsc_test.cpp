@@ -200,7 +200,16 @@ TEST(Channel, ValuesAreDroppedExactlyOnce) {
     auto [tx, rx] = mpsc::sync_channel<Counted>(bound);
     for (vela::usize i = 0; i < bound; ++i) tx.send(Counted()).unwrap();
     (void)rx.try_recv().unwrap();
-    tx.send(Counted()).unwrap();  // wraps around the ring
+    tx.send(Counted()).unwrap();    // wraps around the ring
+    { auto gone = std::move(rx); }  // the queued values go with the receiver
+    EXPECT_EQ(live.load(), 0) << bound;
+  }
+  {
+    auto [tx, rx] = mpsc::sync_channel<Counted>(8);
+    for (int i = 0; i < 5; ++i) tx.send(Counted()).unwrap();
+    { auto gone = std::move(tx); }  // senders first: the values stay for the receiver
+    EXPECT_EQ(live.load(), 5);
+    (void)rx.recv().unwrap();
   }
   EXPECT_EQ(live.load(), 0);
 }
