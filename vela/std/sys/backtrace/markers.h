@@ -1,0 +1,32 @@
+// The two marker frames of short backtraces.
+//
+// A short backtrace shows the frames between them: it starts after the frame of
+// `__vela_end_short_backtrace` (everything deeper is the panic machinery) and stops at the
+// frame of `__vela_begin_short_backtrace` (everything shallower is the runtime entry or the
+// thread start). The printer finds them by name in the resolved symbols, so both are real,
+// never inlined functions whose call of `f` is not a tail call: the frame stays on the stack
+// while `f` runs.
+#pragma once
+
+#include <type_traits>
+
+namespace vela::std::sys::backtrace {
+
+// Calls f(data).
+void __vela_end_short_backtrace(void (*f)(void* data), void* data);
+
+// Calls f() and returns its result. Instantiated where the runtime entry and thread start call
+// the program's code.
+template <class F>
+[[gnu::noinline]] ::std::invoke_result_t<F&> __vela_begin_short_backtrace(F& f) {
+  if constexpr (::std::is_void_v<::std::invoke_result_t<F&>>) {
+    f();
+    __asm__ volatile("" ::: "memory");
+  } else {
+    ::std::invoke_result_t<F&> r = f();
+    __asm__ volatile("" ::: "memory");
+    return r;
+  }
+}
+
+}  // namespace vela::std::sys::backtrace
