@@ -99,6 +99,13 @@ int run() {
     bt_outer();
     return 0;
   }
+  if (s == "trace-panic") {
+    // A panic that escapes a step of the walk must not unwind through the unwinder.
+    vela::std::backtrace::trace_unsynchronized([](const vela::std::backtrace::Frame&) -> bool {
+      vela::core::panicking::panic("inside the walk");
+    });
+    return 0;
+  }
   if (s == "panic") {
     bt_leaf_panics();
     return 0;

@@ -10,15 +10,26 @@
 
 #include <type_traits>
 
+#include "vela/core/ops/function.h"
+#include "vela/types.h"
+
+// Never inlined, and never cloned into a specialized local copy, whose name the dynamic
+// symbols would not show.
+#if defined(__clang__)
+#define VELA_BACKTRACE_MARKER [[gnu::noinline]]
+#else
+#define VELA_BACKTRACE_MARKER [[gnu::noinline, gnu::noclone]]
+#endif
+
 namespace vela::std::sys::backtrace {
 
 // Calls f(data).
-void __vela_end_short_backtrace(void (*f)(void* data), void* data);
+VELA_BACKTRACE_MARKER void __vela_end_short_backtrace(void (*f)(void* data), void* data);
 
 // Calls f() and returns its result. Instantiated where the runtime entry and thread start call
 // the program's code.
 template <class F>
-[[gnu::noinline]] ::std::invoke_result_t<F&> __vela_begin_short_backtrace(F& f) {
+VELA_BACKTRACE_MARKER ::std::invoke_result_t<F&> __vela_begin_short_backtrace(F& f) {
   if constexpr (::std::is_void_v<::std::invoke_result_t<F&>>) {
     f();
     __asm__ volatile("" ::: "memory");
@@ -28,5 +39,10 @@ template <class F>
     return r;
   }
 }
+
+// The runtime entry's instance: a plain function rather than a template instance, so that it is
+// among the library's exported symbols (an instance's name begins with its return type and
+// escapes the export table) and the dynamic linker alone can name it when nothing else can.
+VELA_BACKTRACE_MARKER i32 __vela_begin_short_backtrace(const core::ops::function::FnRef<i32()>& f);
 
 }  // namespace vela::std::sys::backtrace
