@@ -9,6 +9,7 @@ packages=(
   libdw-dev libelf-dev binutils
   libunwind-dev libboost-stacktrace-dev hyperfine
   libfmt-dev libfast-float-dev libdouble-conversion-dev libsimdjson-dev libabsl-dev
+  libboost-dev
 )
 
 missing=()
