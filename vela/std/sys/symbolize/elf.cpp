@@ -51,15 +51,17 @@ namespace {
 
 // The functions used from each library, looked up by name after dlopen; calls go through
 // these pointers only, so the library has no link-time dependency on either.
-#define VELA_LIBELF_FUNCTIONS(X)                                                         \
-  X(elf_version)                                                                         \
-  X(elf_memory) X(elf_end) X(elf_kind) X(elf_getshdrstrndx) X(elf_nextscn) X(elf_strptr) \
-      X(elf_getdata) X(gelf_getshdr) X(gelf_getsym) X(gelf_getnote)
-#define VELA_LIBDW_FUNCTIONS(X)                                                                    \
-  X(dwarf_begin_elf)                                                                               \
-  X(dwarf_end) X(dwarf_setalt) X(dwarf_get_units) X(dwarf_ranges) X(dwarf_getscopes)               \
-      X(dwarf_getscopes_die) X(dwarf_tag) X(dwarf_attr_integrate) X(dwarf_formstring)              \
-          X(dwarf_formudata) X(dwarf_getsrc_die) X(dwarf_lineno) X(dwarf_linecol) X(dwarf_linesrc) \
+#define VELA_LIBELF_FUNCTIONS(X)                                                          \
+  X(elf_version)                                                                          \
+  X(elf_memory)                                                                           \
+  X(elf_end) X(elf_kind) X(elf_getshdrstrndx) X(elf_nextscn) X(elf_strptr) X(elf_getdata) \
+      X(gelf_getshdr) X(gelf_getsym) X(gelf_getnote)
+#define VELA_LIBDW_FUNCTIONS(X)                                                        \
+  X(dwarf_begin_elf)                                                                   \
+  X(dwarf_end)                                                                         \
+  X(dwarf_setalt) X(dwarf_get_units) X(dwarf_ranges) X(dwarf_child) X(dwarf_siblingof) \
+      X(dwarf_tag) X(dwarf_attr_integrate) X(dwarf_formstring) X(dwarf_formudata)      \
+          X(dwarf_getsrc_die) X(dwarf_lineno) X(dwarf_linecol) X(dwarf_linesrc)        \
               X(dwarf_getsrcfiles) X(dwarf_filesrc) X(dwarf_diecu)
 
 struct Api {
@@ -303,15 +305,32 @@ Option<TableSymbol> Object::symbol_at(usize svma) const {
   return Option<TableSymbol>(symbols_[i]);
 }
 
-// The reader's state: the DWARF session, the supplementary one, and an index from address
-// ranges to compilation units, built on the first lookup (it does not depend on
-// .debug_aranges, which not every compiler emits).
+// The reader's state: the DWARF session, the supplementary one, and two indexes built as
+// lookups need them (neither depends on .debug_aranges, which not every compiler emits): from
+// address ranges to compilation units, and within a unit, from address ranges to the functions
+// and inlined instances that hold them, each with the instance it is nested in. A lookup is then
+// two binary searches and a walk up the nesting, instead of a walk over the unit's DIE tree.
 struct Dwarf::State {
   ::Dwarf* dw;
   ::Dwarf* sup = nullptr;
+  struct Scope {
+    Dwarf_Die die;
+    u32 parent;  // the enclosing function or inlined instance, NO_PARENT for a function
+    bool inlined;
+  };
+  struct ScopeRange {
+    u64 start;
+    u64 end;
+    u32 scope;
+    u32 depth;
+  };
+  static constexpr u32 NO_PARENT = ~u32{0};
   struct Unit {
     Dwarf_Die cudie;   // the unit, or the skeleton of a split unit
     Dwarf_Die scopes;  // where its DIE tree is: the unit itself or the split unit
+    bool scanned = false;
+    ::vela::alloc::vec::Vec<Scope> functions;
+    ::vela::alloc::vec::Vec<ScopeRange> ranges;
   };
   struct Range {
     u64 start;
@@ -323,8 +342,77 @@ struct Dwarf::State {
   bool indexed = false;
 
   void index();
-  const Unit* unit_for(u64 svma);
+  Unit* unit_for(u64 svma);
+  static void scan(Unit& unit);
+  static void scan_children(Unit& unit, Dwarf_Die* parent, u32 parent_scope, u32 depth);
+  // The innermost function or inlined instance of `unit` holding `svma`, or NO_PARENT.
+  static u32 innermost(const Unit& unit, u64 svma);
 };
+
+void Dwarf::State::scan_children(Unit& unit, Dwarf_Die* parent, u32 parent_scope, u32 depth) {
+  const Api& a = api();
+  Dwarf_Die child;
+  if (a.dwarf_child(parent, &child) != 0) return;
+  do {
+    int tag = a.dwarf_tag(&child);
+    switch (tag) {
+      case DW_TAG_subprogram:
+      case DW_TAG_inlined_subroutine:
+      case DW_TAG_entry_point: {
+        u32 id = static_cast<u32>(unit.functions.len());
+        bool any = false;
+        Dwarf_Addr base, start, end;
+        for (ptrdiff_t off = 0; (off = a.dwarf_ranges(&child, off, &base, &start, &end)) > 0;) {
+          if (end <= start) continue;
+          unit.ranges.push(ScopeRange{start, end, id, depth});
+          any = true;
+        }
+        // A declaration (no code of its own) holds no instances either.
+        if (!any) break;
+        unit.functions.push(Scope{child,
+                                  tag == DW_TAG_inlined_subroutine ? parent_scope : NO_PARENT,
+                                  tag == DW_TAG_inlined_subroutine});
+        scan_children(unit, &child, id, depth + 1);
+        break;
+      }
+      case DW_TAG_lexical_block:
+      case DW_TAG_try_block:
+      case DW_TAG_catch_block:
+      case DW_TAG_namespace:
+        scan_children(unit, &child, parent_scope, depth + 1);
+        break;
+      default:
+        break;
+    }
+  } while (a.dwarf_siblingof(&child, &child) == 0);
+}
+
+void Dwarf::State::scan(Unit& unit) {
+  if (unit.scanned) return;
+  unit.scanned = true;
+  scan_children(unit, &unit.scopes, NO_PARENT, 0);
+  heap_sort(unit.ranges.data(), unit.ranges.len(), [](const ScopeRange& x, const ScopeRange& y) {
+    return x.start < y.start || (x.start == y.start && x.depth < y.depth);
+  });
+}
+
+u32 Dwarf::State::innermost(const Unit& unit, u64 svma) {
+  usize lo = 0, hi = unit.ranges.len();
+  while (lo < hi) {
+    usize mid = lo + (hi - lo) / 2;
+    if (unit.ranges[mid].start <= svma)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  // Instances nest, so of the ranges holding the address the one that starts last (and, at
+  // the same start, lies deepest) is the innermost.
+  for (usize i = lo; i-- > 0;) {
+    const ScopeRange& r = unit.ranges[i];
+    if (svma < r.end) return r.scope;
+  }
+  return NO_PARENT;
+}
 
 void Dwarf::State::index() {
   if (indexed) return;
@@ -341,7 +429,10 @@ void Dwarf::State::index() {
       continue;
     bool split = unit_type == DW_UT_skeleton && subdie.cu != nullptr;
     usize id = units.len();
-    units.push(Unit{cudie, split ? subdie : cudie});
+    Unit unit;
+    unit.cudie = cudie;
+    unit.scopes = split ? subdie : cudie;
+    units.push(::std::move(unit));
     Dwarf_Addr base, start, end;
     for (ptrdiff_t off = 0; (off = a.dwarf_ranges(&cudie, off, &base, &start, &end)) > 0;) {
       if (end > start) ranges.push(Range{start, end, id});
@@ -351,7 +442,7 @@ void Dwarf::State::index() {
             [](const Range& x, const Range& y) { return x.start < y.start; });
 }
 
-const Dwarf::State::Unit* Dwarf::State::unit_for(u64 svma) {
+Dwarf::State::Unit* Dwarf::State::unit_for(u64 svma) {
   index();
   usize lo = 0, hi = ranges.len();
   while (lo < hi) {
@@ -448,10 +539,9 @@ void Dwarf::set_supplementary(const Object& sup) {
 
 usize Dwarf::frames(u64 svma, void (*frame)(const FrameInfo&, void*), void* data) const {
   const Api& a = api();
-  const State::Unit* unit = state_->unit_for(svma);
+  State::Unit* unit = state_->unit_for(svma);
   if (unit == nullptr) return 0;
   Dwarf_Die cudie = unit->cudie;
-  Dwarf_Die scope_root = unit->scopes;
 
   FrameInfo place{Slice<u8>(), Slice<u8>(), 0, 0, false, false};
   if (Dwarf_Line* line = a.dwarf_getsrc_die(&cudie, svma)) {
@@ -461,30 +551,18 @@ usize Dwarf::frames(u64 svma, void (*frame)(const FrameInfo&, void*), void* data
     if (a.dwarf_linecol(line, &column) == 0 && column > 0) place.column = static_cast<u32>(column);
   }
 
-  // The innermost scope holding the address, then the chain of scopes that contain it in the
-  // concrete tree: inlined instances, the function they were inlined into, the unit. (The
-  // address lookup alone continues an inlined instance with the scopes of its abstract
-  // definition, which names no callers.)
-  Dwarf_Die* innermost = nullptr;
-  Dwarf_Die* chain = nullptr;
-  int n = 0;
-  if (a.dwarf_getscopes(&scope_root, svma, &innermost) > 0)
-    n = a.dwarf_getscopes_die(&innermost[0], &chain);
-  ::free(innermost);
+  State::scan(*unit);
   usize reported = 0;
-  for (int i = 0; i < n; ++i) {
-    Dwarf_Die* scope = &chain[i];
-    int tag = a.dwarf_tag(scope);
-    if (tag != DW_TAG_subprogram && tag != DW_TAG_inlined_subroutine && tag != DW_TAG_entry_point)
-      continue;
-    place.name = die_name(scope, place.linkage_name);
-    place.inlined = tag == DW_TAG_inlined_subroutine;
+  for (u32 at = State::innermost(*unit, svma); at != State::NO_PARENT;) {
+    State::Scope& scope = unit->functions[at];
+    place.name = die_name(&scope.die, place.linkage_name);
+    place.inlined = scope.inlined;
     frame(place, data);
     ++reported;
-    if (!place.inlined) break;  // the enclosing function ends the chain
-    call_site(scope, place);
+    if (!scope.inlined) break;  // the enclosing function ends the chain
+    call_site(&scope.die, place);
+    at = scope.parent;
   }
-  ::free(chain);
   if (reported == 0 && !place.file.is_empty()) {
     // A place without a function (code whose unit describes no functions): the caller names it
     // from the symbol table.
