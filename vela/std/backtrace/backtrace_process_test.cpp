@@ -92,8 +92,11 @@ TEST(BacktraceProcess, ShortPanicBacktraceShowsTheFramesBetweenTheMarkers) {
     // the walk, the hook and the handler stay hidden.
     EXPECT_EQ(lines[1],
               "   0: __velac::vela_begin_unwind(vela::core::panic::panic_info::PanicInfo const&)");
-    for (const char* hidden : {"trace_raw", "default_hook", "panic_with_hook", "__vela_end_short",
-                               "__vela_begin_short", "bt_hidden", "call_main", "lang_start"})
+    // (The closures that the begin marker runs are the program's code and show; the hidden
+    // functions' own frames do not.)
+    for (const char* hidden :
+         {"trace_raw", "default_hook", "panic_with_hook", "__vela_end_short", "__vela_begin_short",
+          "::bt_hidden_one(void*)\n", "::bt_hidden_two()\n", "call_main", "lang_start"})
       EXPECT_EQ(bt.find(hidden), std::string::npos) << hidden << " in\n" << bt;
     // Exactly one omitted line, between the group inside the begin marker and the one outside.
     size_t inner = bt.find("::bt_inner()\n");

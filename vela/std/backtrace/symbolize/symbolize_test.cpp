@@ -112,9 +112,11 @@ TEST(Symbolize, FrameOfThreeFunctionsTwoOfThemInlined) {
   std::vector<Sym> syms = symbols_of(bt.frames()[0]);
   const std::string fixture = "tests/backtrace/fixture.cpp";
   ASSERT_EQ(syms.size(), 3u);
-  EXPECT_EQ(syms[0].name, "inline_c");  // internal functions keep their bare names
+  // Internal functions: by their bare names, or their full ones where the compiler gives
+  // the debug information linkage names for them too.
+  EXPECT_NE(syms[0].name.find("inline_c"), std::string::npos) << syms[0].name;
   EXPECT_EQ(syms[0].line, line_of(fixture, "// line: inline_c"));
-  EXPECT_EQ(syms[1].name, "inline_b");
+  EXPECT_NE(syms[1].name.find("inline_b"), std::string::npos) << syms[1].name;
   EXPECT_EQ(syms[1].line, line_of(fixture, "// line: inline_b"));
   EXPECT_EQ(syms[2].name, "fixture_three_inlined");
   EXPECT_EQ(syms[2].line, line_of(fixture, "// line: outer"));
