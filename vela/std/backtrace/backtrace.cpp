@@ -103,7 +103,7 @@ __attribute__((noinline)) Backtrace Backtrace::create(usize marker) {
   sys::backtrace::BacktraceLock guard = sys::backtrace::lock();
   auto capture = ::vela::alloc::boxed::Box<Capture>::make();
   Vec<BacktraceFrame>& frames = capture->frames;
-  frames.reserve(32);
+  frames.reserve(64);  // most stacks fit, so the walk seldom grows the vector
   bool found = false;
   trace_unsynchronized([&](const Frame& raw) {
     usize ip = raw.ip(), sp = raw.sp();
