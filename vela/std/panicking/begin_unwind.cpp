@@ -154,16 +154,16 @@ namespace catch_unwind {
 
 }  // namespace catch_unwind
 
+VELA_BACKTRACE_MARKER void __vela_end_short_backtrace(const core::panic::PanicInfo& info) {
+  begin_unwind_inner(info);
+}
+
 }  // namespace vela::std::panicking
 
 namespace __velac {
 
 void vela_begin_unwind(const vela::core::panic::PanicInfo& info) {
-  // The whole handler runs inside the marker's frame.
-  vela::std::sys::backtrace::__vela_end_short_backtrace([&info]() __attribute__((always_inline)) {
-    vela::std::panicking::begin_unwind_inner(info);
-  });
-  __builtin_unreachable();
+  vela::std::panicking::__vela_end_short_backtrace(info);
 }
 
 void __vela_drop_panic() {

@@ -7,8 +7,8 @@
 #include "vela/core/panic/panic_payload.h"
 #include "vela/core/panicking/entry_points.h"
 #include "vela/core/str/str.h"
-#include "vela/std/panicking/backtrace_bridge.h"
 #include "vela/std/panicking/payloads.h"
+#include "vela/std/sys/backtrace/markers.h"
 #include "vela/types.h"
 
 namespace __velac {
@@ -25,6 +25,14 @@ namespace __velac {
 namespace vela::std::panicking {
 
 using core::panic::location::Location;
+
+// The panic handler inside a short-backtrace end marker of its own: the counting, the hook and
+// the start of the unwind run in this one frame, so a panic passes through as few frames as
+// possible on its way to the catch (the unwinder walks every one of them twice). Its name
+// contains the marker's, which is what the printer looks for, and it is exported, so that the
+// dynamic symbols name it too.
+[[noreturn]] VELA_BACKTRACE_MARKER void __vela_end_short_backtrace(
+    const core::panic::PanicInfo& info);
 
 // Counts the panic, aborts for a panic inside a hook or under the always-abort flag, runs the
 // hook, then aborts (`can_unwind` false) or unwinds.
