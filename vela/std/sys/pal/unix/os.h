@@ -2,6 +2,8 @@
 #pragma once
 
 #include "vela/alloc/string/string.h"
+#include "vela/core/option/option.h"
+#include "vela/str.h"
 #include "vela/types.h"
 
 #ifdef unix
@@ -20,5 +22,15 @@ void set_errno(i32 value);
 // the lossy way. A failing strerror_r panics with "strerror_r failure". Thread-safe: the text
 // is written into the caller's buffer.
 alloc::string::String error_string(i32 code);
+
+// The C library's version as major and minor number.
+struct GlibcVersion {
+  usize major;
+  usize minor;
+};
+// gnu_get_libc_version() read as "major.minor[.anything]"; none when it cannot be read.
+[[nodiscard]] Option<GlibcVersion> glibc_version();
+// The reading of such a text: the first two '.'-separated parts as decimal numbers.
+[[nodiscard]] Option<GlibcVersion> parse_glibc_version(Str text);
 
 }  // namespace vela::std::sys::pal::unix::os
