@@ -26,6 +26,7 @@
 
 #include "vela/alloc/boxed/box.h"
 #include "vela/alloc/boxed/error_box.h"
+#include "vela/alloc/ffi/c_str.h"
 #include "vela/alloc/string/string.h"
 #include "vela/core/error/error.h"
 #include "vela/core/fmt/formatter.h"
@@ -212,6 +213,9 @@ class Error {
   static Error last_os_error();
   // A bare kind.
   static Error from(ErrorKind kind) { return Error(Repr::new_simple(kind)); }
+  // An interior NUL in the bytes of a new C string: the bytes are dropped and the fixed text
+  // "data provided contains a nul byte" (InvalidInput) stands for the error.
+  static Error from(alloc::ffi::c_str::NulError&& e);
   explicit Error(ErrorKind kind) : repr_(Repr::new_simple(kind)) {}
   // A fixed text; the record must have static storage (see const_error).
   static Error from_static_message(const SimpleMessage& message) {
