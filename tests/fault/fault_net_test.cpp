@@ -47,12 +47,14 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"other_family", "::1:8080 with a unix entry -> [::1]:8080, entries spliced 1\n"},
         Scenario{"failures",
                  "gai -2: error failed to lookup address information: Name or service not known\n"
-                 "gai -11: error " + std::string(strerror(5)) + " (os error 5)\n"
-                 "C library 2.25: failure re-reads the configuration 1 time(s)\n"
-                 "C library 2.26: failure re-reads the configuration 0 time(s)\n"
-                 "C library 2.36: failure re-reads the configuration 0 time(s)\n"
-                 "C library 1.9: failure re-reads the configuration 1 time(s)\n"
-                 "C library unknown: failure re-reads the configuration 0 time(s)\n"},
+                 "gai -11: error " +
+                     std::string(strerror(5)) +
+                     " (os error 5)\n"
+                     "C library 2.25: failure re-reads the configuration 1 time(s)\n"
+                     "C library 2.26: failure re-reads the configuration 0 time(s)\n"
+                     "C library 2.36: failure re-reads the configuration 0 time(s)\n"
+                     "C library 1.9: failure re-reads the configuration 1 time(s)\n"
+                     "C library unknown: failure re-reads the configuration 0 time(s)\n"},
         Scenario{"interrupted",
                  "connect through 2 interruptions: connected, connect calls 3\n"
                  "accept through 2 interruptions: the client, accept4 calls 3\n"
@@ -60,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "connect_timeout through 3 interrupted polls: connected, poll calls 4\n"},
         Scenario{"hostname",
                  "hostname after 2 refusals: the name, gethostname calls 3\n"
-                 "hostname eperm: " + std::string(strerror(1)) + " (os error 1)\n"}),
+                 "hostname eperm: " +
+                     std::string(strerror(1)) + " (os error 1)\n"}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -61,7 +61,6 @@ void resolver() {
   line("(::1, 80)", resolved(net::HostPort{"::1", 80}));
   line("(127.0.0.1, 80)", resolved(net::HostPort{"127.0.0.1", 80}));
   line("::1:8080", resolved("::1:8080"));
-
 }
 
 void other_family() {
@@ -86,7 +85,8 @@ void failures() {
     plan("getaddrinfo=gai:2");
     plan("__res_init=pass*");
     std::string r = resolved("nowhere.invalid:80");
-    printf("C library %s: failure re-reads the configuration %lu time(s)\n", v, fault_calls("__res_init"));
+    printf("C library %s: failure re-reads the configuration %lu time(s)\n", v,
+           fault_calls("__res_init"));
   }
   unsetenv("VELA_FAULT_LIBC_VERSION");
 }
@@ -99,8 +99,8 @@ void interrupted() {
   plan("connect=eintr*2");
   auto c = net::TcpStream::connect(at);
   unsigned long connects = fault_calls("connect");
-  printf("connect through 2 interruptions: %s, connect calls %lu\n", c.is_ok() ? "connected" : "failed",
-         connects);
+  printf("connect through 2 interruptions: %s, connect calls %lu\n",
+         c.is_ok() ? "connected" : "failed", connects);
 
   plan("accept4=eintr*2");
   auto a = listener->accept();
@@ -127,8 +127,10 @@ void hostname() {
   plan("gethostname=einval*2");
   auto got = vela::std::sys::net::hostname::hostname();
   unsigned long calls = fault_calls("gethostname");
-  bool same = got.is_ok() && std::string(reinterpret_cast<const char*>(got->data()), got->len()) == want;
-  printf("hostname after 2 refusals: %s, gethostname calls %lu\n", same ? "the name" : "wrong", calls);
+  bool same =
+      got.is_ok() && std::string(reinterpret_cast<const char*>(got->data()), got->len()) == want;
+  printf("hostname after 2 refusals: %s, gethostname calls %lu\n", same ? "the name" : "wrong",
+         calls);
   plan("gethostname=eperm");
   auto err = vela::std::sys::net::hostname::hostname();
   printf("hostname eperm: %s\n", err.is_err() ? show(err.error()).c_str() : "no error");
@@ -139,7 +141,8 @@ void hostname() {
 int main(int argc, char** argv) {
   fault_plan = reinterpret_cast<int (*)(const char*)>(dlsym(RTLD_DEFAULT, "vela_fault_plan"));
   fault_clear = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "vela_fault_clear"));
-  fault_calls = reinterpret_cast<unsigned long (*)(const char*)>(dlsym(RTLD_DEFAULT, "vela_fault_calls"));
+  fault_calls =
+      reinterpret_cast<unsigned long (*)(const char*)>(dlsym(RTLD_DEFAULT, "vela_fault_calls"));
   fault_injected =
       reinterpret_cast<unsigned long (*)(const char*)>(dlsym(RTLD_DEFAULT, "vela_fault_injected"));
   if (!fault_plan || !fault_clear || !fault_calls || !fault_injected || argc < 2) {

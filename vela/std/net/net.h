@@ -8,6 +8,7 @@
 #include "vela/core/net/ip_addr.h"
 #include "vela/core/net/parser.h"
 #include "vela/core/net/socket_addr.h"
+#include "vela/std/net/hostname.h"
 #include "vela/std/net/socket_addr.h"
 #include "vela/std/net/tcp.h"
 #include "vela/std/net/udp.h"

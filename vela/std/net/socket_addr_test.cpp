@@ -3,6 +3,8 @@
 // with their exact texts. Every name resolved here is a literal or the local machine's.
 #include "vela/std/net/socket_addr.h"
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -75,6 +77,18 @@ TEST(ToSocketAddrs, TheResolverAnswersWithEveryPortReplacedAndExplainsFailures) 
   std::string text = display(empty.error());
   EXPECT_EQ(text.rfind("failed to lookup address information: ", 0), 0u) << text;
   EXPECT_GT(text.size(), std::string("failed to lookup address information: ").size());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Hostname, IsTheKernelsName) {
+  char want[256] = {};
+  ASSERT_EQ(gethostname(want, sizeof want - 1), 0);
+  auto got = vela::std::net::hostname();
+  ASSERT_TRUE(got.is_ok());
+  EXPECT_EQ(vela::test::io::text(got->as_os_str().as_encoded_bytes()), std::string(want));
 }
 
 }  // namespace

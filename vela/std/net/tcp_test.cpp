@@ -17,6 +17,7 @@
 #include "tests/io/test_util.h"
 #include "tests/net/net_util.h"
 #include "vela/std/net/net.h"
+#include "vela/std/os/net/linux_ext/tcp.h"
 
 namespace {
 
@@ -234,6 +235,11 @@ TEST(Tcp, OptionsReadBackAndTheListenerQueueHoldsOneHundredTwentyEight) {
   EXPECT_EQ(*p.client.ttl(), 7u);
   ASSERT_TRUE(p.listener.set_ttl(9).is_ok());
   EXPECT_EQ(*p.listener.ttl(), 9u);
+  using Ext = vela::std::os::net::TcpStreamExt<net::TcpStream>;
+  ASSERT_TRUE(Ext::set_quickack(p.client, true).is_ok());
+  EXPECT_TRUE(*Ext::quickack(p.client));
+  ASSERT_TRUE(Ext::set_deferaccept(p.server, 1).is_ok());
+  EXPECT_GE(*Ext::deferaccept(p.server), 1u);
   EXPECT_TRUE(p.client.take_error()->is_none());
   EXPECT_TRUE(p.listener.take_error()->is_none());
 

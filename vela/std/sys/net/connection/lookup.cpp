@@ -8,7 +8,8 @@
 
 #include "vela/alloc/string/from_utf8.h"
 #include "vela/alloc/string/string.h"
-#include "vela/alloc/vec/vec.h"
+#include "vela/core/ffi/c_str.h"
+#include "vela/std/sys/helpers/small_c_string.h"
 #include "vela/std/sys/net/connection/socket.h"
 
 namespace vela::std::sys::net::connection::socket {
@@ -22,25 +23,6 @@ addrinfo* as_list(void* p) {
 // read first.
 void on_resolver_failure() {
   if (needs_resolver_reinit(pal::unix::os::glibc_version())) (void)::__res_init();
-}
-
-// The host as a C string for the length of the call: on the stack below 384 bytes, on the
-// heap above; a NUL inside is refused.
-template <class F>
-io::Result<LookupHost> run_with_host_c_str(Str host, F&& f) {
-  if (::std::memchr(host.data(), 0, host.len()) != nullptr)
-    return Err(io::Error::from_static_message(io::error::NUL_BYTE_IN_FILE_NAME));
-  constexpr usize STACK = 384;
-  if (host.len() < STACK) {
-    char buf[STACK];
-    ::std::memcpy(buf, host.data(), host.len());
-    buf[host.len()] = 0;
-    return f(buf);
-  }
-  alloc::vec::Vec<u8> heap = alloc::vec::Vec<u8>::with_capacity(host.len() + 1);
-  heap.extend_from_slice(host.as_bytes());
-  heap.push(0);
-  return f(reinterpret_cast<const char*>(heap.data()));
 }
 
 }  // namespace
@@ -73,7 +55,8 @@ io::Result<LookupHost> lookup_host_c(const char* host, u16 port) {
 }
 
 io::Result<LookupHost> lookup_host(Str host, u16 port) {
-  return run_with_host_c_str(host, [port](const char* c) { return lookup_host_c(c, port); });
+  return helpers::run_with_cstr(
+      host.as_bytes(), [port](core::ffi::CStr c) { return lookup_host_c(c.as_ptr(), port); });
 }
 
 LookupHost& LookupHost::operator=(LookupHost&& o) noexcept {
