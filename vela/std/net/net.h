@@ -9,6 +9,7 @@
 #include "vela/core/net/parser.h"
 #include "vela/core/net/socket_addr.h"
 #include "vela/std/net/hostname.h"
+#include "vela/std/net/shutdown.h"
 #include "vela/std/net/socket_addr.h"
 #include "vela/std/net/tcp.h"
 #include "vela/std/net/udp.h"
@@ -24,7 +25,5 @@ using core::net::Ipv6MulticastScope;
 using core::net::SocketAddr;
 using core::net::SocketAddrV4;
 using core::net::SocketAddrV6;
-// Which directions of a connection shutdown closes.
-using sys::net::Shutdown;
 
 }  // namespace vela::std::net

@@ -29,6 +29,7 @@
 #include "vela/std/io/pipe.h"
 #include "vela/std/io/read.h"
 #include "vela/std/io/write.h"
+#include "vela/std/net/shutdown.h"
 #include "vela/std/net/socket_addr.h"
 #include "vela/std/os/fd/owned.h"
 #include "vela/std/sys/net/connection/socket.h"

@@ -26,6 +26,14 @@ static_assert(sizeof(SockaddrStorage) == sizeof(sockaddr_storage) &&
               alignof(SockaddrStorage) == alignof(sockaddr_storage));
 static_assert(sizeof(sockaddr_in) == 16 && sizeof(sockaddr_in6) == 28);
 static_assert(sizeof(SocketAddrCRepr::bytes) == sizeof(sockaddr_in6));
+static_assert(sizeof(SockaddrUn) == sizeof(sockaddr_un) &&
+              __builtin_offsetof(SockaddrUn, sun_path) ==
+                  __builtin_offsetof(sockaddr_un, sun_path) &&
+              __builtin_offsetof(sockaddr_un, sun_path) == SUN_PATH_OFFSET);
+static_assert(sizeof(ucred) == sizeof(UcredRecord));
+static_assert(CMSG_LEVEL_SOCKET == SOL_SOCKET && CMSG_TYPE_RIGHTS == SCM_RIGHTS &&
+              CMSG_TYPE_CREDENTIALS == SCM_CREDENTIALS && CMSG_HEADER_SIZE == sizeof(cmsghdr) &&
+              CMSG_LEN(0) == CMSG_HEADER_SIZE && CMSG_SPACE(4) == 24);
 
 namespace {
 
@@ -283,6 +291,42 @@ io::Result<usize> Socket::send_to(Slice<u8> buf, const SocketAddr& addr) const {
 io::Result<usize> Socket::send_to_raw(Slice<u8> buf, const void* addr, u32 len) const {
   return as_count(
       ::sendto(as_raw_fd(), buf.data(), capped(buf.len()), MSG_NOSIGNAL, as_sockaddr(addr), len));
+}
+
+io::Result<usize> Socket::send_msg(Slice<io::IoSlice> bufs, const void* name, u32 name_len,
+                                   Slice<u8> control) const {
+  msghdr msg;
+  ::std::memset(&msg, 0, sizeof msg);
+  msg.msg_name = const_cast<void*>(name);
+  msg.msg_namelen = name == nullptr ? 0 : name_len;
+  msg.msg_iov = const_cast<iovec*>(reinterpret_cast<const iovec*>(bufs.data()));
+  msg.msg_iovlen = bufs.len() < fd::unix::MAX_IOV ? bufs.len() : fd::unix::MAX_IOV;
+  if (!control.is_empty()) {
+    msg.msg_control = const_cast<u8*>(control.data());
+    msg.msg_controllen = control.len();
+  }
+  return as_count(::sendmsg(as_raw_fd(), &msg, MSG_NOSIGNAL));
+}
+
+io::Result<RecvMsg> Socket::recv_msg(MutSlice<io::IoSliceMut> bufs, void* name, u32* name_len,
+                                     MutSlice<u8> control) const {
+  msghdr msg;
+  ::std::memset(&msg, 0, sizeof msg);
+  if (name != nullptr) {
+    msg.msg_name = name;
+    msg.msg_namelen = *name_len;
+  }
+  msg.msg_iov = reinterpret_cast<iovec*>(bufs.data());
+  msg.msg_iovlen = bufs.len() < fd::unix::MAX_IOV ? bufs.len() : fd::unix::MAX_IOV;
+  if (!control.is_empty()) {
+    msg.msg_control = control.data();
+    msg.msg_controllen = control.len();
+  }
+  io::Result<usize> n = as_count(::recvmsg(as_raw_fd(), &msg, MSG_CMSG_CLOEXEC));
+  VELA_IO_TRY(n);
+  if (name != nullptr) *name_len = msg.msg_namelen;
+  return Ok(RecvMsg{*n, control.is_empty() ? 0 : msg.msg_controllen,
+                    (msg.msg_flags & MSG_CTRUNC) != 0, (msg.msg_flags & MSG_TRUNC) != 0});
 }
 
 io::Result<Unit> Socket::shutdown(Shutdown how) const {

@@ -74,6 +74,37 @@ SocketAddrCRepr socket_addr_to_c(const SocketAddr& addr);
 // family is InvalidInput "invalid argument".
 [[nodiscard]] io::Result<SocketAddr> socket_addr_from_c(const SockaddrStorage& storage, usize len);
 
+// The C library's sockaddr_un: the family (AF_UNIX) and 108 bytes of path, 110 in all.
+struct SockaddrUn {
+  u16 sun_family;
+  u8 sun_path[108];
+};
+// Where the path starts in a sockaddr_un, and so the length of an unnamed address.
+inline constexpr u32 SUN_PATH_OFFSET = 2;
+
+// The peer credentials SO_PEERCRED reports (the C library's ucred, 12 bytes).
+struct UcredRecord {
+  i32 pid;
+  u32 uid;
+  u32 gid;
+};
+
+// The control-message values of descriptor and credential passing: the level SOL_SOCKET and
+// the types SCM_RIGHTS and SCM_CREDENTIALS, and the size of a control-message header.
+inline constexpr i32 CMSG_LEVEL_SOCKET = 1;
+inline constexpr i32 CMSG_TYPE_RIGHTS = 1;
+inline constexpr i32 CMSG_TYPE_CREDENTIALS = 2;
+inline constexpr usize CMSG_HEADER_SIZE = 16;
+
+// What recvmsg reports besides the data: the length of the control data it stored, and
+// whether the control data (MSG_CTRUNC) or the datagram (MSG_TRUNC) did not fit.
+struct RecvMsg {
+  usize len;
+  usize control_len;
+  bool control_truncated;
+  bool data_truncated;
+};
+
 // A socket timeout as the kernel's timeval holds it.
 struct Timeval {
   i64 sec;
@@ -154,6 +185,16 @@ class Socket {
   // sendto(fd, buf, len, MSG_NOSIGNAL, addr, len).
   io::Result<usize> send_to(Slice<u8> buf, const SocketAddr& addr) const;
   io::Result<usize> send_to_raw(Slice<u8> buf, const void* addr, u32 len) const;
+  // sendmsg(2) with MSG_NOSIGNAL: the slices (at most 1024), the destination `name` of
+  // `name_len` bytes (none when null) and the control data (none when empty).
+  io::Result<usize> send_msg(Slice<io::IoSlice> bufs, const void* name, u32 name_len,
+                             Slice<u8> control) const;
+  // recvmsg(2) with MSG_CMSG_CLOEXEC, so that descriptors passed in the control data arrive
+  // close-on-exec. `name` (of `*name_len` bytes, updated) receives the sender's address
+  // unless it is null; `control` (none when empty) the control data.
+  io::Result<RecvMsg> recv_msg(MutSlice<io::IoSliceMut> bufs, void* name, u32* name_len,
+                               MutSlice<u8> control) const;
+
   // shutdown(2).
   io::Result<Unit> shutdown(Shutdown how) const;
 
@@ -210,6 +251,9 @@ class Socket {
   io::Result<Unit> set_passcred(bool passcred) const;
   io::Result<bool> passcred() const;
   io::Result<Unit> set_mark(u32 mark) const;
+  // SO_PEERCRED into a record pre-filled with 1s; a failure, or a length other than 12, is
+  // the thread's last OS error.
+  io::Result<UcredRecord> peer_cred() const;
 
   // SO_ERROR: the pending error, cleared by reading it; none when there is none.
   io::Result<Option<io::Error>> take_error() const;

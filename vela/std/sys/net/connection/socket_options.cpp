@@ -202,6 +202,14 @@ io::Result<Unit> Socket::set_mark(u32 mark) const {
   return setsockopt_(*this, SOL_SOCKET, SO_MARK, static_cast<int>(mark));
 }
 
+io::Result<UcredRecord> Socket::peer_cred() const {
+  ucred cred{1, 1, 1};
+  socklen_t len = sizeof cred;
+  int r = ::getsockopt(as_raw_fd(), SOL_SOCKET, SO_PEERCRED, &cred, &len);
+  if (r != 0 || len != sizeof cred) return Err(io::Error::last_os_error());
+  return Ok(UcredRecord{cred.pid, cred.uid, cred.gid});
+}
+
 io::Result<Option<io::Error>> Socket::take_error() const {
   io::Result<int> code = getsockopt_<int>(*this, SOL_SOCKET, SO_ERROR);
   VELA_IO_TRY(code);
