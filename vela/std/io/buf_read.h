@@ -52,11 +52,13 @@ class BufRead : public Read {
   BufRead& operator=(const BufRead&) = default;
 };
 
-// The loop of read_until over any buffered source `r` (BufRead or a concrete type with the
-// same fill_buf and consume), so that concrete readers run it without virtual calls. The
-// delimiter search is the C library's memchr, whose vector loop also wins on short lines.
+// The loop of read_until and skip_until over any buffered source `r` (BufRead or a concrete
+// type with the same fill_buf and consume), so that concrete readers run it without virtual
+// calls: the bytes up to and including `delim` are consumed and, when `keep` is given,
+// appended to it. The delimiter search is the C library's memchr, whose vector loop also wins
+// on short lines.
 template <class B>
-Result<usize> read_until_from(B& r, u8 delim, alloc::vec::Vec<u8>& buf) {
+Result<usize> consume_until_from(B& r, u8 delim, alloc::vec::Vec<u8>* keep) {
   usize read = 0;
   for (;;) {
     bool done;
@@ -72,7 +74,7 @@ Result<usize> read_until_from(B& r, u8 delim, alloc::vec::Vec<u8>& buf) {
       done = at != nullptr || bytes.is_empty();
       used = at != nullptr ? static_cast<usize>(static_cast<const u8*>(at) - bytes.data()) + 1
                            : bytes.len();
-      buf.extend_from_slice(Slice<u8>(bytes.data(), used));
+      if (keep != nullptr) keep->extend_from_slice(Slice<u8>(bytes.data(), used));
     }
     r.consume(used);
     read += used;
@@ -81,27 +83,13 @@ Result<usize> read_until_from(B& r, u8 delim, alloc::vec::Vec<u8>& buf) {
 }
 
 template <class B>
+Result<usize> read_until_from(B& r, u8 delim, alloc::vec::Vec<u8>& buf) {
+  return consume_until_from(r, delim, &buf);
+}
+
+template <class B>
 Result<usize> skip_until_from(B& r, u8 delim) {
-  usize read = 0;
-  for (;;) {
-    bool done;
-    usize used;
-    {
-      Result<Slice<u8>> available = r.fill_buf();
-      if (available.is_err()) {
-        if (available.error().is_interrupted()) continue;
-        return Err(::std::move(available).error());
-      }
-      Slice<u8> bytes = *available;
-      const void* at = bytes.is_empty() ? nullptr : ::std::memchr(bytes.data(), delim, bytes.len());
-      done = at != nullptr || bytes.is_empty();
-      used = at != nullptr ? static_cast<usize>(static_cast<const u8*>(at) - bytes.data()) + 1
-                           : bytes.len();
-    }
-    r.consume(used);
-    read += used;
-    if (done) return Ok(read);
-  }
+  return consume_until_from(r, delim, nullptr);
 }
 
 template <class B>

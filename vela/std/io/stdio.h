@@ -146,13 +146,15 @@ class Stdin final : public Read {
   const StdinInner* inner_;
 };
 
-// Standard output held by this thread for the lock's lifetime (re-entrant: the same thread may
-// lock again, and print, meanwhile).
-class StdoutLock final : public Write {
+// The writing side of a stream lock: every operation borrows the stream's cell for that one
+// call, so a print made from inside the formatting of another finds the cell free.
+template <class W>
+class CellWriteLock : public Write {
  public:
-  explicit StdoutLock(sync::ReentrantLockGuard<core::cell::RefCell<LineWriter<StdoutRaw>>>&& g)
-      : guard_(static_cast<decltype(g)&&>(g)) {}
-  StdoutLock(StdoutLock&&) = default;
+  using Guard = sync::ReentrantLockGuard<core::cell::RefCell<W>>;
+
+  explicit CellWriteLock(Guard&& guard) : guard_(static_cast<Guard&&>(guard)) {}
+  CellWriteLock(CellWriteLock&&) = default;
 
   Result<usize> write(Slice<u8> buf) override { return guard_->borrow_mut()->write(buf); }
   Result<usize> write_vectored(Slice<IoSlice> bufs) override {
@@ -165,78 +167,66 @@ class StdoutLock final : public Write {
   }
   Result<Unit> flush() override { return guard_->borrow_mut()->flush(); }
 
+ protected:
+  Guard guard_;
+};
+
+// The writing side of a stream handle: every operation takes the handle's lock for its
+// duration.
+template <class Handle>
+class LockingWrite : public Write {
+ public:
+  Result<usize> write(Slice<u8> buf) override { return self().lock().write(buf); }
+  Result<usize> write_vectored(Slice<IoSlice> bufs) override {
+    return self().lock().write_vectored(bufs);
+  }
+  bool is_write_vectored() const override { return true; }
+  Result<Unit> write_all(Slice<u8> buf) override { return self().lock().write_all(buf); }
+  Result<Unit> write_all_vectored(MutSlice<IoSlice> bufs) override {
+    return self().lock().write_all_vectored(bufs);
+  }
+  Result<Unit> write_fmt(const core::fmt::Arguments& args) override {
+    return self().lock().write_fmt(args);
+  }
+  Result<Unit> flush() override { return self().lock().flush(); }
+
+ private:
+  const Handle& self() const { return static_cast<const Handle&>(*this); }
+};
+
+// Standard output held by this thread for the lock's lifetime (re-entrant: the same thread may
+// lock again, and print, meanwhile).
+class StdoutLock final : public CellWriteLock<LineWriter<StdoutRaw>> {
+ public:
+  using CellWriteLock::CellWriteLock;
+
   // io::copy into standard output: the line buffer is flushed first, then the copy goes to
   // the descriptor (through the in-kernel paths when the reader has a descriptor).
   template <class R>
   Result<u64> copy_from(R& reader);
-
- private:
-  sync::ReentrantLockGuard<core::cell::RefCell<LineWriter<StdoutRaw>>> guard_;
 };
 
 // A handle to standard output. Each operation takes the re-entrant lock for its duration.
-class Stdout final : public Write {
+class Stdout final : public LockingWrite<Stdout> {
  public:
   explicit Stdout(const StdoutInner& inner) : inner_(&inner) {}
-
   StdoutLock lock() const { return StdoutLock(inner_->lock()); }
-
-  Result<usize> write(Slice<u8> buf) override { return lock().write(buf); }
-  Result<usize> write_vectored(Slice<IoSlice> bufs) override { return lock().write_vectored(bufs); }
-  bool is_write_vectored() const override { return true; }
-  Result<Unit> write_all(Slice<u8> buf) override { return lock().write_all(buf); }
-  Result<Unit> write_all_vectored(MutSlice<IoSlice> bufs) override {
-    return lock().write_all_vectored(bufs);
-  }
-  Result<Unit> write_fmt(const core::fmt::Arguments& args) override {
-    return lock().write_fmt(args);
-  }
-  Result<Unit> flush() override { return lock().flush(); }
 
  private:
   const StdoutInner* inner_;
 };
 
-class StderrLock final : public Write {
+// Standard error held by this thread; nothing is buffered, so flushing does nothing.
+class StderrLock final : public CellWriteLock<StderrRaw> {
  public:
-  explicit StderrLock(sync::ReentrantLockGuard<core::cell::RefCell<StderrRaw>>&& g)
-      : guard_(static_cast<decltype(g)&&>(g)) {}
-  StderrLock(StderrLock&&) = default;
-
-  Result<usize> write(Slice<u8> buf) override { return guard_->borrow_mut()->write(buf); }
-  Result<usize> write_vectored(Slice<IoSlice> bufs) override {
-    return guard_->borrow_mut()->write_vectored(bufs);
-  }
-  bool is_write_vectored() const override { return true; }
-  Result<Unit> write_all(Slice<u8> buf) override { return guard_->borrow_mut()->write_all(buf); }
-  Result<Unit> write_all_vectored(MutSlice<IoSlice> bufs) override {
-    return guard_->borrow_mut()->write_all_vectored(bufs);
-  }
-  // Nothing is buffered.
-  Result<Unit> flush() override { return Ok(); }
+  using CellWriteLock::CellWriteLock;
   CopyFd copy_properties() const;
-
- private:
-  sync::ReentrantLockGuard<core::cell::RefCell<StderrRaw>> guard_;
 };
 
-class Stderr final : public Write {
+class Stderr final : public LockingWrite<Stderr> {
  public:
   explicit Stderr(const StderrInner& inner) : inner_(&inner) {}
-
   StderrLock lock() const { return StderrLock(inner_->lock()); }
-
-  Result<usize> write(Slice<u8> buf) override { return lock().write(buf); }
-  Result<usize> write_vectored(Slice<IoSlice> bufs) override { return lock().write_vectored(bufs); }
-  bool is_write_vectored() const override { return true; }
-  Result<Unit> write_all(Slice<u8> buf) override { return lock().write_all(buf); }
-  Result<Unit> write_all_vectored(MutSlice<IoSlice> bufs) override {
-    return lock().write_all_vectored(bufs);
-  }
-  Result<Unit> write_fmt(const core::fmt::Arguments& args) override {
-    return lock().write_fmt(args);
-  }
-  Result<Unit> flush() override { return Ok(); }
 
  private:
   const StderrInner* inner_;
@@ -285,16 +275,7 @@ namespace vela::std::io::stdio {
 
 template <class W>
 Result<u64> StdinLock::copy_to(W& writer) {
-  Slice<u8> buffered = guard_->buffer();
-  u64 drained = buffered.len();
-  if (drained != 0) {
-    Result<Unit> wrote = writer.write_all(buffered);
-    VELA_IO_TRY(wrote);
-    guard_->discard_buffer();
-  }
-  Result<u64> rest = io::copy(guard_->get_mut(), writer);
-  VELA_IO_TRY(rest);
-  return Ok(drained + *rest);
+  return guard_->copy_to(writer);
 }
 
 template <class R>
