@@ -44,20 +44,8 @@ io::Result<TcpStream> TcpStream::connect_timeout(const SocketAddr& addr, Duratio
   return Ok(TcpStream(::std::move(*s)));
 }
 
-io::Result<TcpStream> TcpStream::try_clone() const {
-  io::Result<Socket> s = socket_.duplicate();
-  VELA_IO_TRY(s);
-  return Ok(TcpStream(::std::move(*s)));
-}
-
 io::Result<TcpListener> TcpListener::bind_addrs(io::Result<SocketAddrIter>&& addrs) {
   return each_addr(::std::move(addrs), bind_one);
-}
-
-io::Result<TcpListener> TcpListener::try_clone() const {
-  io::Result<Socket> s = socket_.duplicate();
-  VELA_IO_TRY(s);
-  return Ok(TcpListener(::std::move(*s)));
 }
 
 io::Result<TcpListener::Accepted> TcpListener::accept() const {
@@ -72,16 +60,6 @@ io::Result<TcpListener::Accepted> TcpListener::accept() const {
 
 IntoIncoming TcpListener::into_incoming() && {
   return IntoIncoming(::std::move(*this));
-}
-
-Option<io::Result<TcpStream>> Incoming::next() {
-  io::Result<TcpListener::Accepted> a = listener_->accept();
-  if (a.is_err()) return Option<io::Result<TcpStream>>(Err(::std::move(a).error()));
-  return Option<io::Result<TcpStream>>(Ok(::std::move(a->stream)));
-}
-
-Option<io::Result<TcpStream>> IntoIncoming::next() {
-  return Incoming(listener_).next();
 }
 
 }  // namespace vela::std::net::tcp

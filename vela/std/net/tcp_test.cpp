@@ -28,16 +28,13 @@ using vela::Option;
 using vela::Slice;
 using vela::u8;
 using vela::core::time::Duration;
+using vela::test::io::bytes;
 using vela::test::io::debug;
 using vela::test::io::display;
 using vela::test::net::FullListener;
 using vela::test::net::is_cloexec;
 using vela::test::net::loopback_v4;
 using vela::test::net::refusing_port;
-
-Slice<u8> bytes(const std::string& s) {
-  return Slice<u8>(reinterpret_cast<const u8*>(s.data()), s.size());
-}
 
 std::string read_exactly(net::TcpStream& s, size_t n) {
   std::string out(n, '\0');

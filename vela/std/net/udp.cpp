@@ -28,12 +28,6 @@ io::Result<usize> UdpSocket::send_to_addrs(Slice<u8> buf,
   return socket_.send_to(buf, *first);
 }
 
-io::Result<UdpSocket> UdpSocket::try_clone() const {
-  io::Result<Socket> s = socket_.duplicate();
-  VELA_IO_TRY(s);
-  return Ok(UdpSocket(::std::move(*s)));
-}
-
 io::Result<Unit> UdpSocket::connect_addrs(io::Result<SocketAddrIter>&& addrs) const {
   return each_addr(::std::move(addrs), [this](const SocketAddr& a) { return socket_.connect(a); });
 }

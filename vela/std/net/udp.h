@@ -21,7 +21,7 @@
 #include "vela/slice.h"
 #include "vela/std/io/error.h"
 #include "vela/std/net/socket_addr.h"
-#include "vela/std/os/fd/owned.h"
+#include "vela/std/net/socket_handle.h"
 #include "vela/std/sys/net/connection/socket.h"
 #include "vela/types.h"
 
@@ -31,11 +31,10 @@ using core::net::Ipv4Addr;
 using core::net::Ipv6Addr;
 using core::net::SocketAddr;
 using core::time::Duration;
-using os::fd::RawFd;
 using sys::net::Socket;
 using sys::net::connection::socket::RecvFrom;
 
-class UdpSocket {
+class UdpSocket : public socket_handle::TimedSocket<UdpSocket> {
  public:
   // A socket bound to the first address of `addr` that can be bound.
   template <class A>
@@ -44,8 +43,7 @@ class UdpSocket {
   }
   static io::Result<UdpSocket> bind_addrs(io::Result<SocketAddrIter>&& addrs);
 
-  explicit UdpSocket(Socket socket) : socket_(::std::move(socket)) {}
-  static UdpSocket from_raw_fd(RawFd fd) { return UdpSocket(Socket::from_raw_fd(fd)); }
+  explicit UdpSocket(Socket socket) : TimedSocket(::std::move(socket)) {}
 
   // A datagram and its sender; peek_from leaves it queued.
   io::Result<RecvFrom> recv_from(MutSlice<u8> buf) const { return socket_.recv_from(buf); }
@@ -60,20 +58,6 @@ class UdpSocket {
 
   [[nodiscard]] io::Result<SocketAddr> peer_addr() const { return socket_.peer_addr(); }
   [[nodiscard]] io::Result<SocketAddr> local_addr() const { return socket_.socket_addr(); }
-  [[nodiscard]] io::Result<UdpSocket> try_clone() const;
-
-  io::Result<Unit> set_read_timeout(Option<Duration> t) const {
-    return socket_.set_timeout(t, sys::net::TimeoutKind::Read);
-  }
-  io::Result<Unit> set_write_timeout(Option<Duration> t) const {
-    return socket_.set_timeout(t, sys::net::TimeoutKind::Write);
-  }
-  [[nodiscard]] io::Result<Option<Duration>> read_timeout() const {
-    return socket_.timeout(sys::net::TimeoutKind::Read);
-  }
-  [[nodiscard]] io::Result<Option<Duration>> write_timeout() const {
-    return socket_.timeout(sys::net::TimeoutKind::Write);
-  }
 
   io::Result<Unit> set_broadcast(bool on) const { return socket_.set_broadcast(on); }
   [[nodiscard]] io::Result<bool> broadcast() const { return socket_.broadcast(); }
@@ -101,7 +85,6 @@ class UdpSocket {
   }
   io::Result<Unit> set_ttl(u32 ttl) const { return socket_.set_ttl(ttl); }
   [[nodiscard]] io::Result<u32> ttl() const { return socket_.ttl(); }
-  [[nodiscard]] io::Result<Option<io::Error>> take_error() const { return socket_.take_error(); }
 
   // Sets the only peer: connect for each address of `addr` until one works (retried on
   // EINTR).
@@ -113,18 +96,6 @@ class UdpSocket {
   // To and from the connected peer.
   io::Result<usize> send(Slice<u8> buf) const { return socket_.write(buf); }
   io::Result<usize> recv(MutSlice<u8> buf) const { return socket_.read(buf); }
-  io::Result<usize> peek(MutSlice<u8> buf) const { return socket_.peek(buf); }
-  io::Result<Unit> set_nonblocking(bool nonblocking) const {
-    return socket_.set_nonblocking(nonblocking);
-  }
-
-  const Socket& socket() const { return socket_; }
-  RawFd as_raw_fd() const { return socket_.as_raw_fd(); }
-  os::fd::BorrowedFd as_fd() const { return socket_.as_fd(); }
-  RawFd into_raw_fd() && { return ::std::move(socket_).into_raw_fd(); }
-
- private:
-  Socket socket_;
 };
 
 }  // namespace vela::std::net::udp

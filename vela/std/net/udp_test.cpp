@@ -18,13 +18,10 @@ using vela::MutSlice;
 using vela::Slice;
 using vela::u8;
 using vela::core::time::Duration;
+using vela::test::io::bytes;
 using vela::test::io::debug;
 using vela::test::io::display;
 using vela::test::net::is_cloexec;
-
-Slice<u8> bytes(const std::string& s) {
-  return Slice<u8>(reinterpret_cast<const u8*>(s.data()), s.size());
-}
 
 TEST(Udp, DatagramsCarryTheirSenderAndPeekLeavesThemQueued) {
   auto a = net::UdpSocket::bind("127.0.0.1:0");

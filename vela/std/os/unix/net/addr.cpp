@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "vela/core/fmt/builders.h"
 #include "vela/core/slice/escape_ascii.h"
 #include "vela/core/slice/memchr.h"
 
@@ -96,6 +97,20 @@ io::Result<SocketAddr> peer_addr_of(const sys::net::Socket& socket) {
   io::Result<Unit> r = socket.peer_addr_raw(&a, &len);
   VELA_IO_TRY(r);
   return SocketAddr::from_parts(a, len);
+}
+
+core::fmt::Result debug_unix_socket(core::fmt::Formatter& f, Str name,
+                                    const sys::net::Socket& socket, bool with_peer) {
+  core::fmt::builders::DebugStruct d = f.debug_struct(name);
+  i32 fd = socket.as_raw_fd();
+  d.field("fd", fd);
+  auto local = local_addr_of(socket);
+  if (local.is_ok()) d.field("local", *local);
+  if (with_peer) {
+    auto peer = peer_addr_of(socket);
+    if (peer.is_ok()) d.field("peer", *peer);
+  }
+  return d.finish();
 }
 
 }  // namespace vela::std::os::unix::net::addr

@@ -81,6 +81,11 @@ class SocketAddr {
 [[nodiscard]] io::Result<SocketAddr> local_addr_of(const sys::net::Socket& socket);
 [[nodiscard]] io::Result<SocketAddr> peer_addr_of(const sys::net::Socket& socket);
 
+// The Debug form of the Unix socket types: `name` { fd, local, peer }, each address only when
+// it can be read and the peer only when `with_peer`.
+core::fmt::Result debug_unix_socket(core::fmt::Formatter& f, Str name,
+                                    const sys::net::Socket& socket, bool with_peer);
+
 }  // namespace vela::std::os::unix::net::addr
 
 namespace vela::std::os::unix::net {

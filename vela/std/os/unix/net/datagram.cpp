@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "vela/core/fmt/builders.h"
-
 namespace vela::std::os::unix::net::datagram {
 namespace {
 
@@ -50,12 +48,6 @@ io::Result<Unit> UnixDatagram::connect_addr(const SocketAddr& addr) const {
   return socket_.connect_raw(&addr.as_raw(), addr.len());
 }
 
-io::Result<UnixDatagram> UnixDatagram::try_clone() const {
-  io::Result<Socket> s = socket_.duplicate();
-  VELA_IO_TRY(s);
-  return Ok(UnixDatagram(::std::move(*s)));
-}
-
 io::Result<RecvFrom> UnixDatagram::recv_from_flags(MutSlice<u8> buf, bool peek) const {
   addr::SockaddrUn a;
   ::std::memset(&a, 0, sizeof a);
@@ -79,14 +71,7 @@ namespace vela::core::fmt {
 
 Result Debug<::vela::std::os::unix::net::UnixDatagram>::fmt(
     const ::vela::std::os::unix::net::UnixDatagram& s, Formatter& f) {
-  builders::DebugStruct d = f.debug_struct("UnixDatagram");
-  i32 fd = s.as_raw_fd();
-  d.field("fd", fd);
-  auto local = s.local_addr();
-  if (local.is_ok()) d.field("local", *local);
-  auto peer = s.peer_addr();
-  if (peer.is_ok()) d.field("peer", *peer);
-  return d.finish();
+  return ::vela::std::os::unix::net::addr::debug_unix_socket(f, "UnixDatagram", s.socket(), true);
 }
 
 }  // namespace vela::core::fmt

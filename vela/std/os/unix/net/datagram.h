@@ -19,7 +19,7 @@
 #include "vela/std/io/error.h"
 #include "vela/std/io/io_slice.h"
 #include "vela/std/net/shutdown.h"
-#include "vela/std/os/fd/owned.h"
+#include "vela/std/net/socket_handle.h"
 #include "vela/std/os/unix/net/addr.h"
 #include "vela/std/os/unix/net/ancillary.h"
 #include "vela/std/path/path.h"
@@ -34,8 +34,6 @@ namespace vela::std::os::unix::net::datagram {
 
 using ancillary::RecvAncillary;
 using ancillary::RecvAncillaryFrom;
-using core::time::Duration;
-using os::fd::RawFd;
 using sys::net::Shutdown;
 using sys::net::Socket;
 
@@ -45,7 +43,7 @@ struct RecvFrom {
   SocketAddr addr;
 };
 
-class UnixDatagram {
+class UnixDatagram : public ::vela::std::net::socket_handle::TimedSocket<UnixDatagram> {
  public:
   struct Pair;
 
@@ -56,20 +54,17 @@ class UnixDatagram {
   // Two sockets connected to each other (socketpair).
   [[nodiscard]] static io::Result<Pair> pair();
 
-  explicit UnixDatagram(Socket socket) : socket_(::std::move(socket)) {}
-  static UnixDatagram from_raw_fd(RawFd fd) { return UnixDatagram(Socket::from_raw_fd(fd)); }
+  explicit UnixDatagram(Socket socket) : TimedSocket(::std::move(socket)) {}
 
   // Sets the only peer, for send and recv.
   io::Result<Unit> connect(path::Path path) const;
   io::Result<Unit> connect_addr(const SocketAddr& addr) const;
-  [[nodiscard]] io::Result<UnixDatagram> try_clone() const;
   [[nodiscard]] io::Result<SocketAddr> local_addr() const { return addr::local_addr_of(socket_); }
   [[nodiscard]] io::Result<SocketAddr> peer_addr() const { return addr::peer_addr_of(socket_); }
 
   io::Result<RecvFrom> recv_from(MutSlice<u8> buf) const { return recv_from_flags(buf, false); }
   io::Result<RecvFrom> peek_from(MutSlice<u8> buf) const { return recv_from_flags(buf, true); }
   io::Result<usize> recv(MutSlice<u8> buf) const { return socket_.read(buf); }
-  io::Result<usize> peek(MutSlice<u8> buf) const { return socket_.peek(buf); }
   io::Result<usize> send_to(Slice<u8> buf, path::Path path) const;
   io::Result<usize> send_to_addr(Slice<u8> buf, const SocketAddr& addr) const {
     return socket_.send_to_raw(buf, &addr.as_raw(), addr.len());
@@ -96,35 +91,13 @@ class UnixDatagram {
     return ancillary::send_vectored_with_ancillary_to(socket_, bufs, ancillary, None);
   }
 
-  io::Result<Unit> set_read_timeout(Option<Duration> t) const {
-    return socket_.set_timeout(t, sys::net::TimeoutKind::Read);
-  }
-  io::Result<Unit> set_write_timeout(Option<Duration> t) const {
-    return socket_.set_timeout(t, sys::net::TimeoutKind::Write);
-  }
-  [[nodiscard]] io::Result<Option<Duration>> read_timeout() const {
-    return socket_.timeout(sys::net::TimeoutKind::Read);
-  }
-  [[nodiscard]] io::Result<Option<Duration>> write_timeout() const {
-    return socket_.timeout(sys::net::TimeoutKind::Write);
-  }
-  io::Result<Unit> set_nonblocking(bool nonblocking) const {
-    return socket_.set_nonblocking(nonblocking);
-  }
   io::Result<Unit> set_passcred(bool passcred) const { return socket_.set_passcred(passcred); }
   [[nodiscard]] io::Result<bool> passcred() const { return socket_.passcred(); }
   io::Result<Unit> set_mark(u32 mark) const { return socket_.set_mark(mark); }
-  [[nodiscard]] io::Result<Option<io::Error>> take_error() const { return socket_.take_error(); }
   io::Result<Unit> shutdown(Shutdown how) const { return socket_.shutdown(how); }
-
-  const Socket& socket() const { return socket_; }
-  RawFd as_raw_fd() const { return socket_.as_raw_fd(); }
-  os::fd::BorrowedFd as_fd() const { return socket_.as_fd(); }
-  RawFd into_raw_fd() && { return ::std::move(socket_).into_raw_fd(); }
 
  private:
   io::Result<RecvFrom> recv_from_flags(MutSlice<u8> buf, bool peek) const;
-  Socket socket_;
 };
 
 struct UnixDatagram::Pair {

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "vela/core/fmt/builders.h"
-
 namespace vela::std::os::unix::net::listener {
 namespace {
 
@@ -39,30 +37,13 @@ io::Result<UnixListener::Accepted> UnixListener::accept() const {
   return Ok(Accepted{UnixStream(::std::move(*s)), *peer});
 }
 
-io::Result<UnixListener> UnixListener::try_clone() const {
-  io::Result<Socket> s = socket_.duplicate();
-  VELA_IO_TRY(s);
-  return Ok(UnixListener(::std::move(*s)));
-}
-
-Option<io::Result<UnixStream>> Incoming::next() {
-  io::Result<UnixListener::Accepted> a = listener_->accept();
-  if (a.is_err()) return Option<io::Result<UnixStream>>(Err(::std::move(a).error()));
-  return Option<io::Result<UnixStream>>(Ok(::std::move(a->stream)));
-}
-
 }  // namespace vela::std::os::unix::net::listener
 
 namespace vela::core::fmt {
 
 Result Debug<::vela::std::os::unix::net::UnixListener>::fmt(
     const ::vela::std::os::unix::net::UnixListener& s, Formatter& f) {
-  builders::DebugStruct d = f.debug_struct("UnixListener");
-  i32 fd = s.as_raw_fd();
-  d.field("fd", fd);
-  auto local = s.local_addr();
-  if (local.is_ok()) d.field("local", *local);
-  return d.finish();
+  return ::vela::std::os::unix::net::addr::debug_unix_socket(f, "UnixListener", s.socket(), false);
 }
 
 }  // namespace vela::core::fmt

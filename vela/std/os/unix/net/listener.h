@@ -13,7 +13,7 @@
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/option/option.h"
 #include "vela/std/io/error.h"
-#include "vela/std/os/fd/owned.h"
+#include "vela/std/net/socket_handle.h"
 #include "vela/std/os/unix/net/addr.h"
 #include "vela/std/os/unix/net/stream.h"
 #include "vela/std/path/path.h"
@@ -26,23 +26,14 @@
 
 namespace vela::std::os::unix::net::listener {
 
-using os::fd::RawFd;
 using stream::UnixStream;
 using sys::net::Socket;
 
 class UnixListener;
-
 // accept results, one per call of next, forever.
-class Incoming {
- public:
-  explicit Incoming(const UnixListener& listener) : listener_(&listener) {}
-  Option<io::Result<UnixStream>> next();
+using Incoming = ::vela::std::net::socket_handle::Incoming<UnixListener, UnixStream>;
 
- private:
-  const UnixListener* listener_;
-};
-
-class UnixListener {
+class UnixListener : public ::vela::std::net::socket_handle::SocketHandle<UnixListener> {
  public:
   struct Accepted {
     UnixStream stream;
@@ -53,26 +44,12 @@ class UnixListener {
   [[nodiscard]] static io::Result<UnixListener> bind(path::Path path);
   [[nodiscard]] static io::Result<UnixListener> bind_addr(const SocketAddr& addr);
 
-  explicit UnixListener(Socket socket) : socket_(::std::move(socket)) {}
-  static UnixListener from_raw_fd(RawFd fd) { return UnixListener(Socket::from_raw_fd(fd)); }
+  explicit UnixListener(Socket socket) : SocketHandle(::std::move(socket)) {}
 
   // Waits for a connection (accept4 with SOCK_CLOEXEC, retried on EINTR).
   io::Result<Accepted> accept() const;
-  Incoming incoming() const { return Incoming(*this); }
-  [[nodiscard]] io::Result<UnixListener> try_clone() const;
+  Incoming incoming() const { return Incoming(this); }
   [[nodiscard]] io::Result<SocketAddr> local_addr() const { return addr::local_addr_of(socket_); }
-  io::Result<Unit> set_nonblocking(bool nonblocking) const {
-    return socket_.set_nonblocking(nonblocking);
-  }
-  [[nodiscard]] io::Result<Option<io::Error>> take_error() const { return socket_.take_error(); }
-
-  const Socket& socket() const { return socket_; }
-  RawFd as_raw_fd() const { return socket_.as_raw_fd(); }
-  os::fd::BorrowedFd as_fd() const { return socket_.as_fd(); }
-  RawFd into_raw_fd() && { return ::std::move(socket_).into_raw_fd(); }
-
- private:
-  Socket socket_;
 };
 
 }  // namespace vela::std::os::unix::net::listener

@@ -1,7 +1,5 @@
 #include "vela/std/os/unix/net/stream.h"
 
-#include "vela/core/fmt/builders.h"
-
 namespace vela::std::os::unix::net::stream {
 
 io::Result<UnixStream> UnixStream::connect(path::Path path) {
@@ -24,20 +22,6 @@ io::Result<UnixStream::Pair> UnixStream::pair() {
   return Ok(Pair{UnixStream(::std::move(p->first)), UnixStream(::std::move(p->second))});
 }
 
-io::Result<UnixStream> UnixStream::try_clone() const {
-  io::Result<Socket> s = socket_.duplicate();
-  VELA_IO_TRY(s);
-  return Ok(UnixStream(::std::move(*s)));
-}
-
-io::Result<SocketAddr> UnixStream::local_addr() const {
-  return addr::local_addr_of(socket_);
-}
-
-io::Result<SocketAddr> UnixStream::peer_addr() const {
-  return addr::peer_addr_of(socket_);
-}
-
 io::Result<usize> UnixStream::recv_vectored_with_ancillary(MutSlice<io::IoSliceMut> bufs,
                                                            SocketAncillary& ancillary) const {
   io::Result<ancillary::RecvAncillary> r =
@@ -52,14 +36,7 @@ namespace vela::core::fmt {
 
 Result Debug<::vela::std::os::unix::net::UnixStream>::fmt(
     const ::vela::std::os::unix::net::UnixStream& s, Formatter& f) {
-  builders::DebugStruct d = f.debug_struct("UnixStream");
-  i32 fd = s.as_raw_fd();
-  d.field("fd", fd);
-  auto local = s.local_addr();
-  if (local.is_ok()) d.field("local", *local);
-  auto peer = s.peer_addr();
-  if (peer.is_ok()) d.field("peer", *peer);
-  return d.finish();
+  return ::vela::std::os::unix::net::addr::debug_unix_socket(f, "UnixStream", s.socket(), true);
 }
 
 }  // namespace vela::core::fmt

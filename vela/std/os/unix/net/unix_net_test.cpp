@@ -23,15 +23,13 @@ namespace unet = vela::std::os::unix::net;
 using vela::MutSlice;
 using vela::Slice;
 using vela::u8;
+using vela::test::io::bytes;
 using vela::test::io::debug;
 using vela::test::io::display;
 using vela::test::io::TempDir;
 using vela::test::io::text;
 using vela::test::net::is_cloexec;
 
-Slice<u8> bytes(const std::string& s) {
-  return Slice<u8>(reinterpret_cast<const u8*>(s.data()), s.size());
-}
 vela::std::path::Path path_of(const std::string& s) {
   return vela::std::path::Path(vela::Str(s.data(), s.size()));
 }
