@@ -59,7 +59,9 @@ class PipeReader final : public Read, public PipeEnd<PipeReader> {
   }
   bool is_read_vectored() const override { return true; }
   Result<Unit> read_buf(BorrowedCursor cursor) override { return fd_.read_buf(cursor); }
-  Result<usize> read_to_end(alloc::vec::Vec<u8>& buf) override { return fd_.read_to_end(buf); }
+  Result<usize> read_to_end(::vela::alloc::vec::Vec<u8>& buf) override {
+    return fd_.read_to_end(buf);
+  }
 };
 
 class PipeWriter final : public Write, public PipeEnd<PipeWriter> {

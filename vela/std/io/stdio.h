@@ -96,16 +96,20 @@ class StdinLock final : public BufRead {
   Result<Unit> read_buf_exact(BorrowedCursor cursor) override {
     return guard_->read_buf_exact(cursor);
   }
-  Result<usize> read_to_end(alloc::vec::Vec<u8>& buf) override { return guard_->read_to_end(buf); }
-  Result<usize> read_to_string(alloc::string::String& buf) override {
+  Result<usize> read_to_end(::vela::alloc::vec::Vec<u8>& buf) override {
+    return guard_->read_to_end(buf);
+  }
+  Result<usize> read_to_string(::vela::alloc::string::String& buf) override {
     return guard_->read_to_string(buf);
   }
   Result<Slice<u8>> fill_buf() override { return guard_->fill_buf(); }
   void consume(usize amount) override { guard_->consume(amount); }
-  Result<usize> read_until(u8 delim, alloc::vec::Vec<u8>& buf) override {
+  Result<usize> read_until(u8 delim, ::vela::alloc::vec::Vec<u8>& buf) override {
     return guard_->read_until(delim, buf);
   }
-  Result<usize> read_line(alloc::string::String& buf) override { return guard_->read_line(buf); }
+  Result<usize> read_line(::vela::alloc::string::String& buf) override {
+    return guard_->read_line(buf);
+  }
 
   // io::copy from standard input: the buffered bytes first, then from the descriptor.
   template <class W>
@@ -123,7 +127,9 @@ class Stdin final : public Read {
   // The lock; a lock poisoned by an earlier panic is used anyway.
   StdinLock lock() const;
   // One line, with its newline, appended to buf (0 at the end of input).
-  Result<usize> read_line(alloc::string::String& buf) const { return lock().read_line(buf); }
+  Result<usize> read_line(::vela::alloc::string::String& buf) const {
+    return lock().read_line(buf);
+  }
   // The lines of standard input, without their "\n" or "\r\n", holding the lock.
   Lines<StdinLock> lines() const { return Lines<StdinLock>(lock()); }
 
@@ -137,8 +143,10 @@ class Stdin final : public Read {
   Result<Unit> read_buf_exact(BorrowedCursor cursor) override {
     return lock().read_buf_exact(cursor);
   }
-  Result<usize> read_to_end(alloc::vec::Vec<u8>& buf) override { return lock().read_to_end(buf); }
-  Result<usize> read_to_string(alloc::string::String& buf) override {
+  Result<usize> read_to_end(::vela::alloc::vec::Vec<u8>& buf) override {
+    return lock().read_to_end(buf);
+  }
+  Result<usize> read_to_string(::vela::alloc::string::String& buf) override {
     return lock().read_to_string(buf);
   }
 
@@ -241,7 +249,7 @@ Stdout stdout();
 Stderr stderr();
 
 // A capture sink: the bytes a thread prints while the sink is installed.
-using LocalStream = alloc::sync::Arc<sync::Mutex<alloc::vec::Vec<u8>>>;
+using LocalStream = ::vela::alloc::sync::Arc<sync::Mutex<::vela::alloc::vec::Vec<u8>>>;
 
 // Whether any thread ever installed a sink; false until the first one is, then true for good.
 extern Atomic<bool> OUTPUT_CAPTURE_USED;

@@ -7,7 +7,7 @@
 namespace vela::std::net {
 
 io::Result<ffi::OsString> hostname() {
-  io::Result<alloc::vec::Vec<u8>> name = sys::net::hostname::hostname();
+  io::Result<::vela::alloc::vec::Vec<u8>> name = sys::net::hostname::hostname();
   VELA_IO_TRY(name);
   return Ok(ffi::OsString::from_encoded_bytes_unchecked(::std::move(*name)));
 }

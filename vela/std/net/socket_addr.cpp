@@ -5,7 +5,7 @@
 namespace vela::std::net::socket_addr {
 
 io::Result<SocketAddrIter> collect_lookup(sys::net::LookupHost&& lookup) {
-  alloc::vec::Vec<SocketAddr> addrs;
+  ::vela::alloc::vec::Vec<SocketAddr> addrs;
   for (Option<SocketAddr> a = lookup.next(); a.is_some(); a = lookup.next()) addrs.push(*a);
   return Ok(SocketAddrIter(::std::move(addrs)));
 }

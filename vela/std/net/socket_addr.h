@@ -16,17 +16,17 @@
 // resolver's order; the socket operations try them in turn (each_addr).
 #pragma once
 
-#include <utility>
+#include "vela/core/mem/move.h"
 
 #include "vela/alloc/string/string.h"
 #include "vela/alloc/vec/vec.h"
 #include "vela/core/net/ip_addr.h"
 #include "vela/core/net/socket_addr.h"
 #include "vela/core/option/option.h"
+#include "vela/core/str/str.h"
 #include "vela/slice.h"
 #include "vela/std/io/error.h"
 #include "vela/std/sys/net/connection/lookup.h"
-#include "vela/str.h"
 #include "vela/types.h"
 
 namespace vela::std::net::socket_addr {
@@ -43,7 +43,7 @@ using core::net::SocketAddrV6;
 class SocketAddrIter {
  public:
   explicit SocketAddrIter(SocketAddr one) : one_(one), has_one_(true) {}
-  explicit SocketAddrIter(alloc::vec::Vec<SocketAddr>&& many)
+  explicit SocketAddrIter(::vela::alloc::vec::Vec<SocketAddr>&& many)
       : one_(Ipv4Addr(), 0), many_(::std::move(many)) {}
 
   Option<SocketAddr> next() {
@@ -62,7 +62,7 @@ class SocketAddrIter {
 
  private:
   SocketAddr one_;
-  alloc::vec::Vec<SocketAddr> many_;
+  ::vela::alloc::vec::Vec<SocketAddr> many_;
   usize taken_ = 0;
   bool has_one_ = false;
 };
@@ -115,8 +115,9 @@ requires(::std::is_same_v<Ip, IpAddr> || ::std::is_same_v<Ip, Ipv4Addr> ||
 
 // A host text with a port: the address when the text is one, else the resolver's answer.
 template <class Name>
-requires(::std::is_same_v<Name, Str> || ::std::is_same_v<Name, const char*> ||
-         ::std::is_same_v<Name, alloc::string::String>) struct ToSocketAddrs<HostPort<Name>> {
+requires(
+    ::std::is_same_v<Name, Str> || ::std::is_same_v<Name, const char*> ||
+    ::std::is_same_v<Name, ::vela::alloc::string::String>) struct ToSocketAddrs<HostPort<Name>> {
   [[nodiscard]] static io::Result<SocketAddrIter> to_socket_addrs(const HostPort<Name>& a) {
     return resolve_host_port(Str(a.host), a.port);
   }
@@ -134,8 +135,9 @@ struct ToSocketAddrs<const char*> : ToSocketAddrs<Str> {};
 template <usize N>
 struct ToSocketAddrs<char[N]> : ToSocketAddrs<Str> {};
 template <>
-struct ToSocketAddrs<alloc::string::String> {
-  [[nodiscard]] static io::Result<SocketAddrIter> to_socket_addrs(const alloc::string::String& s) {
+struct ToSocketAddrs<::vela::alloc::string::String> {
+  [[nodiscard]] static io::Result<SocketAddrIter> to_socket_addrs(
+      const ::vela::alloc::string::String& s) {
     return resolve_socket_addr_text(s.as_str());
   }
 };

@@ -9,7 +9,7 @@
 // after the type itself so that try_clone returns it.
 #pragma once
 
-#include <utility>
+#include "vela/core/mem/move.h"
 
 #include "vela/core/io/borrowed_buf.h"
 #include "vela/core/option/option.h"

@@ -16,7 +16,7 @@
 // write timeout fails with WouldBlock (EAGAIN).
 #pragma once
 
-#include <utility>
+#include "vela/core/mem/move.h"
 
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/net/socket_addr.h"

@@ -11,7 +11,7 @@
 // socket may be shared between threads (all operations are const).
 #pragma once
 
-#include <utility>
+#include "vela/core/mem/move.h"
 
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/net/ip_addr.h"

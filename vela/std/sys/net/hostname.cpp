@@ -6,10 +6,10 @@
 
 namespace vela::std::sys::net::hostname {
 
-io::Result<alloc::vec::Vec<u8>> hostname() {
+io::Result<::vela::alloc::vec::Vec<u8>> hostname() {
   long limit = ::sysconf(_SC_HOST_NAME_MAX);
   usize size = limit == -1 ? 256 : static_cast<usize>(limit) + 1;
-  alloc::vec::Vec<u8> buf;
+  ::vela::alloc::vec::Vec<u8> buf;
   for (;;) {
     if (buf.try_reserve_exact(size).is_err())
       return Err(io::Error::from(io::ErrorKind::OutOfMemory));
@@ -18,7 +18,7 @@ io::Result<alloc::vec::Vec<u8>> hostname() {
       usize len = ::strnlen(p, size);
       if (len < size) {
         buf.set_len(len);
-        return Ok(static_cast<alloc::vec::Vec<u8>&&>(buf));
+        return Ok(static_cast<::vela::alloc::vec::Vec<u8>&&>(buf));
       }
       // The name filled the whole buffer: it may have been cut short.
     } else {

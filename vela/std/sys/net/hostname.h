@@ -11,6 +11,6 @@ namespace vela::std::sys::net::hostname {
 // unknown), doubled (at least to 8) while the name does not fit with room for its NUL; the
 // name's bytes without the NUL. A buffer that cannot be had is OutOfMemory; any other
 // failure of gethostname is its OS error. Never blocks.
-[[nodiscard]] io::Result<alloc::vec::Vec<u8>> hostname();
+[[nodiscard]] io::Result<::vela::alloc::vec::Vec<u8>> hostname();
 
 }  // namespace vela::std::sys::net::hostname

@@ -10,7 +10,7 @@
 // close-on-exec from birth.
 #pragma once
 
-#include <utility>
+#include "vela/core/mem/move.h"
 
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/option/option.h"

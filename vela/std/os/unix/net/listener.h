@@ -8,7 +8,7 @@
 // (a backlog of -1). accepted streams are close-on-exec from birth (accept4).
 #pragma once
 
-#include <utility>
+#include "vela/core/mem/move.h"
 
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/option/option.h"

@@ -10,7 +10,7 @@
 // follow TcpStream's rules.
 #pragma once
 
-#include <utility>
+#include "vela/core/mem/move.h"
 
 #include "vela/core/fmt/formatter.h"
 #include "vela/slice.h"

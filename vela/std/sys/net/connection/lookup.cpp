@@ -35,13 +35,13 @@ io::Result<Unit> cvt_gai(int code) {
   on_resolver_failure();
   if (system.is_some()) return Err(static_cast<io::Error&&>(*system));
   const char* detail = ::gai_strerror(code);
-  alloc::string::String message =
-      alloc::string::String::from("failed to lookup address information: ");
-  message.push_str(alloc::string::from_utf8_lossy(
+  ::vela::alloc::string::String message =
+      ::vela::alloc::string::String::from("failed to lookup address information: ");
+  message.push_str(::vela::alloc::string::from_utf8_lossy(
                        Slice<u8>(reinterpret_cast<const u8*>(detail), ::std::strlen(detail)))
                        .as_str());
-  return Err(
-      io::Error::new_(io::ErrorKind::Uncategorized, static_cast<alloc::string::String&&>(message)));
+  return Err(io::Error::new_(io::ErrorKind::Uncategorized,
+                             static_cast<::vela::alloc::string::String&&>(message)));
 }
 
 io::Result<LookupHost> lookup_host_c(const char* host, u16 port) {

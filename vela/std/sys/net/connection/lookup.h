@@ -14,9 +14,9 @@
 
 #include "vela/core/net/socket_addr.h"
 #include "vela/core/option/option.h"
+#include "vela/core/str/str.h"
 #include "vela/std/io/error.h"
 #include "vela/std/sys/pal/unix/os.h"
-#include "vela/str.h"
 #include "vela/types.h"
 
 namespace vela::std::sys::net::connection::socket {
