@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "connect through 2 interruptions: connected, connect calls 3\n"
                  "accept through 2 interruptions: the client, accept4 calls 3\n"
                  "EISCONN: counts as connected\n"
-                 "connect_timeout through 3 interrupted polls: connected, poll calls 4\n"},
+                 "connect_timeout through 3 interrupted polls: connected, poll calls 4\n"
+                 "connect_timeout of 1 ns: connection timed out, poll calls 0\n"},
         Scenario{"hostname",
                  "hostname after 2 refusals: the name, gethostname calls 3\n"
                  "hostname eperm: " +

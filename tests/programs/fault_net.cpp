@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/net/net_util.h"
 #include "vela/format.h"
 #include "vela/std/net/net.h"
 #include "vela/std/sys/net/hostname.h"
@@ -118,6 +119,15 @@ void interrupted() {
   unsigned long polls = fault_calls("poll");
   printf("connect_timeout through 3 interrupted polls: %s, poll calls %lu\n",
          timed.is_ok() ? "connected" : show(timed.error()).c_str(), polls);
+
+  // A connection that stays in progress (the listener's queue is full), with a 1 ns timeout:
+  // the time is up at the first check, before any poll.
+  vela::test::net::FullListener full;
+  plan("poll=pass*");
+  auto tiny = net::TcpStream::connect_timeout(full.addr(), Duration::from_nanos(1));
+  unsigned long tiny_polls = fault_calls("poll");
+  printf("connect_timeout of 1 ns: %s, poll calls %lu\n",
+         tiny.is_ok() ? "connected" : show(tiny.error()).c_str(), tiny_polls);
   fault_clear();
 }
 
