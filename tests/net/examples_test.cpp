@@ -60,6 +60,7 @@ class HttpExample : public ::testing::Test {
   static constexpr size_t BIG = 100 * 1024 * 1024;
 
   static void SetUpTestSuite() {
+    if (access(example("http_server").c_str(), X_OK) != 0) return;
     dir_ = new TempDir;
     spit(dir_->file("empty"), "");
     spit(dir_->file("one"), "x");
@@ -70,9 +71,11 @@ class HttpExample : public ::testing::Test {
   static void TearDownTestSuite() {
     delete server_;
     delete dir_;
+    server_ = nullptr;
+    dir_ = nullptr;
   }
   void SetUp() override {
-    if (access(example("http_server").c_str(), X_OK) != 0) GTEST_SKIP() << "examples are not built";
+    if (server_ == nullptr) GTEST_SKIP() << "examples are not built";
     ASSERT_TRUE(server_->started(1));
     port_ = port_of(server_->lines()[0]);
     ASSERT_GT(port_, 0) << server_->lines()[0];
