@@ -210,8 +210,8 @@ BENCHMARK(tcp_throughput_vela)
     ->Name("tcp_throughput/vela")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(connect_accept_raw)->Name("connect_accept/raw")->UseRealTime();
-BENCHMARK(connect_accept_vela)->Name("connect_accept/vela")->UseRealTime();
+BENCHMARK(connect_accept_raw)->Name("connect_accept/raw")->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(connect_accept_vela)->Name("connect_accept/vela")->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(unix_throughput_raw)
     ->Name("unix_throughput/raw")
     ->Unit(benchmark::kMillisecond)
