@@ -8,7 +8,10 @@
 //                     connection and no TIME_WAIT state piles up over the run
 //   unix_throughput   1 GiB over a Unix stream pair in 64 KiB writes
 //
-// Each job is named "<job>/<implementation>"; "vela" is the library and "raw" the peer.
+// Each job is named "<job>/<implementation>"; "vela" is the library and "raw" the peer. Both
+// make the same system calls in the same order, so the ratio is the library's own cost; the
+// throughput jobs run two threads and report the process's CPU time beside the wall time,
+// which is the steadier of the two on a shared machine.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
