@@ -85,15 +85,24 @@ bool send_vela(Stream& s, const std::vector<char>& chunk) {
 struct RawPair {
   int client = -1, server = -1;
 };
-RawPair raw_tcp_pair() {
+// A loopback listener as TcpListener::bind makes one; `a` receives its address.
+int raw_listener(sockaddr_in& a) {
   int l = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
+  int one = 1;
+  setsockopt(l, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  a = sockaddr_in{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a);
   listen(l, 128);
   socklen_t len = sizeof a;
   getsockname(l, reinterpret_cast<sockaddr*>(&a), &len);
+  return l;
+}
+
+RawPair raw_tcp_pair() {
+  sockaddr_in a;
+  int l = raw_listener(a);
   RawPair p;
   p.client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   connect(p.client, reinterpret_cast<sockaddr*>(&a), sizeof a);
@@ -167,16 +176,8 @@ void unix_throughput_vela(benchmark::State& state) {
 }
 
 void connect_accept_raw(benchmark::State& state) {
-  int l = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int one = 1;
-  setsockopt(l, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  listen(l, 128);
-  socklen_t len = sizeof a;
-  getsockname(l, reinterpret_cast<sockaddr*>(&a), &len);
+  sockaddr_in a;
+  int l = raw_listener(a);
   const linger reset{1, 0};
   for (auto _ : state) {
     int c = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -81,22 +81,27 @@ Option<Slice<u8>> SocketAddr::as_abstract_name() const {
   return path_bytes().slice_from(1);
 }
 
-io::Result<SocketAddr> local_addr_of(const sys::net::Socket& socket) {
+namespace {
+
+// An address the kernel writes into a sockaddr_un through `call` (getsockname, getpeername).
+template <class Call>
+io::Result<SocketAddr> address_from(Call call) {
   SockaddrUn a;
   ::std::memset(&a, 0, sizeof a);
   u32 len = sizeof a;
-  io::Result<Unit> r = socket.socket_addr_raw(&a, &len);
+  io::Result<Unit> r = call(&a, &len);
   VELA_IO_TRY(r);
   return SocketAddr::from_parts(a, len);
 }
 
+}  // namespace
+
+io::Result<SocketAddr> local_addr_of(const sys::net::Socket& socket) {
+  return address_from([&](void* a, u32* len) { return socket.socket_addr_raw(a, len); });
+}
+
 io::Result<SocketAddr> peer_addr_of(const sys::net::Socket& socket) {
-  SockaddrUn a;
-  ::std::memset(&a, 0, sizeof a);
-  u32 len = sizeof a;
-  io::Result<Unit> r = socket.peer_addr_raw(&a, &len);
-  VELA_IO_TRY(r);
-  return SocketAddr::from_parts(a, len);
+  return address_from([&](void* a, u32* len) { return socket.peer_addr_raw(a, len); });
 }
 
 core::fmt::Result debug_unix_socket(core::fmt::Formatter& f, Str name,
