@@ -64,7 +64,6 @@ class HttpExample : public ::testing::Test {
     dir_ = new TempDir;
     spit(dir_->file("empty"), "");
     spit(dir_->file("one"), "x");
-    spit(dir_->file("big"), pattern(BIG));
     spit(dir_->file("small"), pattern(1000));
     server_ = new ServerProcess(example("http_server"), {dir_->path(), "127.0.0.1:0"}, 1);
   }
@@ -79,6 +78,12 @@ class HttpExample : public ::testing::Test {
     ASSERT_TRUE(server_->started(1));
     port_ = port_of(server_->lines()[0]);
     ASSERT_GT(port_, 0) << server_->lines()[0];
+  }
+  // The 100 MB file, written by the first test that asks for it.
+  static void make_big() {
+    static bool made = false;
+    if (!made) spit(dir_->file("big"), pattern(BIG));
+    made = true;
   }
   std::string url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
@@ -97,6 +102,7 @@ ServerProcess* HttpExample::server_ = nullptr;
 
 TEST_F(HttpExample, CurlFetchesFilesByteForByte) {
   if (!have_tool("curl")) GTEST_SKIP() << "curl is not installed";
+  make_big();
   struct Case {
     const char* name;
     size_t size;
@@ -114,6 +120,7 @@ TEST_F(HttpExample, CurlFetchesFilesByteForByte) {
 
 TEST_F(HttpExample, HeadNotFoundAndKeepAlive) {
   if (!have_tool("curl")) GTEST_SKIP() << "curl is not installed";
+  make_big();
   auto head = curl({"-I", url("/big")});
   ASSERT_TRUE(head.exited_with(0)) << vela::test::describe(head);
   EXPECT_EQ(head.out, "HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n");
