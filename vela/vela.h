@@ -9,8 +9,8 @@
 // the standard streams, locks and one-time cells, threads and channels, thread-local values,
 // durations and clocks, paths and platform strings, C strings, the network address values, TCP,
 // UDP and Unix-domain sockets with name lookup, the runtime entry, process exit, panics and
-// their hook, the allocation-error hook, and processor feature queries. Each piece has its own
-// header too, for programs that want less.
+// their hook, backtraces, the allocation-error hook, and processor feature queries. Each piece
+// has its own header too, for programs that want less.
 #pragma once
 
 #include "vela/alloc/ffi/c_str.h"
@@ -26,6 +26,7 @@
 #include "vela/prelude.h"
 #include "vela/print.h"
 #include "vela/std/alloc/hook.h"
+#include "vela/std/backtrace/backtrace.h"
 #include "vela/std/ffi/os_str.h"
 #include "vela/std/io/io.h"
 #include "vela/std/io/stdio.h"
