@@ -4,7 +4,6 @@
 // accept4, poll and gethostname. Each scenario prints one line per check.
 //
 //   LD_PRELOAD=libvela_fault.so tp_fault_net SCENARIO
-#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/fault/shim_control.h"
 #include "tests/net/net_util.h"
 #include "vela/format.h"
 #include "vela/std/net/net.h"
@@ -23,17 +23,10 @@ namespace io = vela::std::io;
 namespace net = vela::std::net;
 using vela::core::time::Duration;
 
-int (*fault_plan)(const char*);
-void (*fault_clear)();
-unsigned long (*fault_calls)(const char*);
-unsigned long (*fault_injected)(const char*);
-
-void plan(const std::string& spec) {
-  if (fault_plan(spec.c_str()) != 0) {
-    printf("bad plan %s\n", spec.c_str());
-    exit(3);
-  }
-}
+using vela::test::fault::fault_calls;
+using vela::test::fault::fault_clear;
+using vela::test::fault::fault_injected;
+using vela::test::fault::plan;
 
 template <class T>
 std::string show(const T& v) {
@@ -149,13 +142,7 @@ void hostname() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fault_plan = reinterpret_cast<int (*)(const char*)>(dlsym(RTLD_DEFAULT, "vela_fault_plan"));
-  fault_clear = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "vela_fault_clear"));
-  fault_calls =
-      reinterpret_cast<unsigned long (*)(const char*)>(dlsym(RTLD_DEFAULT, "vela_fault_calls"));
-  fault_injected =
-      reinterpret_cast<unsigned long (*)(const char*)>(dlsym(RTLD_DEFAULT, "vela_fault_injected"));
-  if (!fault_plan || !fault_clear || !fault_calls || !fault_injected || argc < 2) {
+  if (!vela::test::fault::bind_shim() || argc < 2) {
     printf("the fault shim is not preloaded\n");
     return 2;
   }
