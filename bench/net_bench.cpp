@@ -209,20 +209,24 @@ void connect_accept_vela(benchmark::State& state) {
 BENCHMARK(tcp_throughput_raw)
     ->Name("tcp_throughput/raw")
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(tcp_throughput_vela)
     ->Name("tcp_throughput/vela")
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(connect_accept_raw)->Name("connect_accept/raw")->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(connect_accept_vela)->Name("connect_accept/vela")->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(unix_throughput_raw)
     ->Name("unix_throughput/raw")
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(unix_throughput_vela)
     ->Name("unix_throughput/vela")
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 }  // namespace
