@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "vela/alloc/fmt/copy_bytes.h"
 #include "vela/alloc/fmt/string_write.h"
 #include "vela/core/fmt/impls.h"
 #include "vela/core/panicking/unwrap_failed.h"
@@ -44,7 +45,7 @@ class StackFirstWriter final : public core::fmt::Write {
   core::fmt::Result write_str(Str s) override {
     usize n = s.len();
     if (__builtin_expect(!spilled_ && n <= STACK - len_, 1)) {
-      copy(buf_ + len_, s.data(), n);
+      detail::copy_bytes(buf_ + len_, s.data(), n);
       len_ += n;
       return core::fmt::ok();
     }
@@ -69,21 +70,6 @@ class StackFirstWriter final : public core::fmt::Write {
   }
 
  private:
-  // Short copies in a few fixed-size moves instead of a call.
-  static void copy(char* dst, const char* src, usize n) {
-    if (n > 16) {
-      ::std::memcpy(dst, src, n);
-    } else if (n >= 8) {
-      ::std::memcpy(dst, src, 8);
-      ::std::memcpy(dst + n - 8, src + n - 8, 8);
-    } else if (n >= 4) {
-      ::std::memcpy(dst, src, 4);
-      ::std::memcpy(dst + n - 4, src + n - 4, 4);
-    } else {
-      for (usize i = 0; i < n; ++i) dst[i] = src[i];
-    }
-  }
-
   __attribute__((noinline)) void append_heap(Str s) {
     if (!spilled_) {
       usize want = len_ + s.len();

@@ -109,72 +109,52 @@ inline Slice<Part> exp_str(const u8* buf, usize n, i16 exp, usize min_ndigits, b
   return Slice<Part>(parts, i);
 }
 
-inline void put_pair(char* p, u32 k) {
-  ::std::memcpy(p, core::fmt::DEC_DIGITS_LUT + 2 * k, 2);
-}
+using core::fmt::detail::dec_8;
+using core::fmt::detail::dec_u32;
+using core::fmt::detail::put_dec_pair;
 
-// Exactly 8 digits of v (< 10^8) at p[0..8).
-inline void put_8(char* p, u32 v) {
-  u32 a = v / 10000, b = v - a * 10000;
-  u32 a1 = (a * 5243) >> 19, b1 = (b * 5243) >> 19;  // x / 100 for x < 10000
-  put_pair(p, a1);
-  put_pair(p + 2, a - a1 * 100);
-  put_pair(p + 4, b1);
-  put_pair(p + 6, b - b1 * 100);
-}
-
-// The digits of v (< 10^8) ending just before `end`.
-inline void put_upto_8(char* end, u32 v) {
-  while (v >= 100) {
-    u32 q = v / 100;
-    end -= 2;
-    put_pair(end, v - q * 100);
-    v = q;
-  }
-  if (v >= 10) {
-    put_pair(end - 2, v);
-  } else {
-    end[-1] = static_cast<char>('0' + v);
-  }
-}
-
-// The digits of v (0 < v < 10^17) ending just before `end`.
+// The digits of v (0 < v < 10^17) ending just before `end`: eight at a time while more than
+// eight remain, so that a 17-digit significand takes two eight-digit steps and one digit.
 [[gnu::always_inline]] inline void put_decimal(char* end, u64 v) {
   if (v >= 100000000) {
     u64 hi = v / 100000000;
-    put_8(end - 8, static_cast<u32>(v - hi * 100000000));
+    dec_8(static_cast<u32>(v - hi * 100000000), end - 8);
     end -= 8;
     if (hi >= 100000000) {
       u32 top = static_cast<u32>(hi / 100000000);
-      put_8(end - 8, static_cast<u32>(hi - u64{top} * 100000000));
+      dec_8(static_cast<u32>(hi - u64{top} * 100000000), end - 8);
       end[-9] = static_cast<char>('0' + top);
       return;
     }
     v = hi;
   }
-  put_upto_8(end, static_cast<u32>(v));
+  dec_u32(static_cast<u32>(v), end);
 }
+
+// 10^0 ... 10^19, every power of ten below 2^64.
+constexpr u64 POW10[20] = {1,
+                           10,
+                           100,
+                           1000,
+                           10000,
+                           100000,
+                           1000000,
+                           10000000,
+                           100000000,
+                           1000000000,
+                           10000000000,
+                           100000000000,
+                           1000000000000,
+                           10000000000000,
+                           100000000000000,
+                           1000000000000000,
+                           10000000000000000,
+                           100000000000000000,
+                           1000000000000000000,
+                           10000000000000000000u};
 
 // The number of decimal digits of v (0 < v < 10^17).
 inline usize decimal_length(u64 v) {
-  static constexpr u64 POW10[18] = {1,
-                                    10,
-                                    100,
-                                    1000,
-                                    10000,
-                                    100000,
-                                    1000000,
-                                    10000000,
-                                    100000000,
-                                    1000000000,
-                                    10000000000,
-                                    100000000000,
-                                    1000000000000,
-                                    10000000000000,
-                                    100000000000000,
-                                    1000000000000000,
-                                    10000000000000000,
-                                    100000000000000000};
   // floor(bits * log10 2) is the digit count or one less.
   unsigned bits = 64 - static_cast<unsigned>(__builtin_clzll(v));
   unsigned guess = (bits * 1233) >> 12;
@@ -206,13 +186,13 @@ inline char* put_exponent(char* p, u32 x) {
     return p + 1;
   }
   if (x < 100) {
-    put_pair(p, x);
+    put_dec_pair(p, x);
     return p + 2;
   }
   if (x < 1000) {
     u32 hi = (x * 5243) >> 19;
     *p = static_cast<char>('0' + hi);
-    put_pair(p + 1, x - hi * 100);
+    put_dec_pair(p + 1, x - hi * 100);
     return p + 3;
   }
   usize n = decimal_length(x);
@@ -443,26 +423,6 @@ bool internal::exact_fixed_text(const DecodeResult& v, Sign sign, usize frac_dig
                                 usize& len) {
   constexpr usize MAX_FRAC = 19;  // 10^19 < 2^64
   if (v.full.kind != FullDecodedKind::Finite || frac_digits > MAX_FRAC) return false;
-  static constexpr u64 POW10[MAX_FRAC + 1] = {1,
-                                              10,
-                                              100,
-                                              1000,
-                                              10000,
-                                              100000,
-                                              1000000,
-                                              10000000,
-                                              100000000,
-                                              1000000000,
-                                              10000000000,
-                                              100000000000,
-                                              1000000000000,
-                                              10000000000000,
-                                              100000000000000,
-                                              1000000000000000,
-                                              10000000000000000,
-                                              100000000000000000,
-                                              1000000000000000000,
-                                              10000000000000000000u};
   // The value is mant * 2^exp (mant below 2^56), so mant * 10^p fits 120 bits, and the
   // division by 2^-exp with round half to even is exact.
   const Decoded& d = v.full.finite;
