@@ -187,7 +187,6 @@ Result radix_int(T v, Formatter& f, const char* digits, Str prefix) {
 }
 
 constexpr char LOWER_HEX[] = "0123456789abcdef";
-constexpr char UPPER_HEX[] = "0123456789ABCDEF";
 
 template <class U>
 constexpr U pow10(unsigned e) {
