@@ -1,9 +1,7 @@
 #include "vela/std/panic/backtrace_style.h"
 
-#include <stdlib.h>
-#include <string.h>
-
 #include "vela/core/sync/atomic.h"
+#include "vela/std/env/vars.h"
 
 namespace vela::std::panic {
 namespace {
@@ -25,11 +23,12 @@ core::option::Option<BacktraceStyle> from_cache(u8 value) {
 }
 
 BacktraceStyle from_environment() {
-  // Read straight from the C environment; this is the one place the variable is consulted.
-  const char* value = ::getenv("VELA_BACKTRACE");
-  if (value == nullptr) return BacktraceStyle::Off;
-  if (::strcmp(value, "full") == 0) return BacktraceStyle::Full;
-  if (::strcmp(value, "0") == 0) return BacktraceStyle::Off;
+  // Read under the environment lock like every other variable, so a thread setting variables
+  // meanwhile cannot move the table under the read.
+  Option<ffi::OsString> value = env::var_os("VELA_BACKTRACE");
+  if (value.is_none()) return BacktraceStyle::Off;
+  if (*value == ffi::OsStr("full")) return BacktraceStyle::Full;
+  if (*value == ffi::OsStr("0")) return BacktraceStyle::Off;
   return BacktraceStyle::Short;
 }
 
