@@ -159,6 +159,8 @@ class PathBuf {
   };
   Arrow operator->() const { return Arrow{as_path()}; }
   Path operator*() const { return as_path(); }
+  // The lossy text form, as Path::display.
+  Display display() const { return as_path().display(); }
 
   usize capacity() const { return inner_.capacity(); }
   void reserve(usize additional) { inner_.reserve(additional); }
