@@ -1,6 +1,7 @@
 #include "vela/std/env/vars.h"
 
 #include "vela/core/fmt/builders.h"
+#include "vela/core/str/validations.h"
 #include "vela/format.h"
 
 namespace vela::std::env {
@@ -32,9 +33,9 @@ Option<ffi::OsString> var_os(ffi::OsStr key) {
 core::result::Result<alloc::string::String, VarError> var(ffi::OsStr key) {
   Option<ffi::OsString> v = var_os(key);
   if (v.is_none()) return Err(VarError::not_present());
-  core::result::Result<alloc::string::String, ffi::OsString> text = ::std::move(*v).into_string();
-  if (text.is_err()) return Err(VarError::not_unicode(::std::move(text).error()));
-  return Ok(::std::move(*text));
+  if (core::str::from_utf8(v->as_encoded_bytes()).is_err())
+    return Err(VarError::not_unicode(::std::move(*v)));
+  return Ok(alloc::string::String::from_utf8_unchecked(::std::move(*v).into_encoded_bytes()));
 }
 
 void set_var(ffi::OsStr key, ffi::OsStr value) {

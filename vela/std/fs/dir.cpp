@@ -33,10 +33,21 @@ io::Result<FileType> DirEntry::file_type() const {
 }
 
 Option<io::Result<DirEntry>> ReadDir::next() {
-  Option<io::Result<sfs::DirEntry>> e = inner_.next();
-  if (e.is_none()) return None;
-  if (e->is_err()) return Some(io::Result<DirEntry>(Err(::std::move(*e).error())));
-  return Some(io::Result<DirEntry>(Ok(DirEntry(::std::move(**e)))));
+  // Built in place from the raw record: an entry is moved as few times as possible.
+  sfs::RawEntry raw;
+  i32 error = 0;
+  Option<io::Result<DirEntry>> out;
+  switch (inner_.next_raw(raw, error)) {
+    case sfs::ReadDir::Step::Entry:
+      out.emplace(Ok(DirEntry(inner_.share(), raw)));
+      break;
+    case sfs::ReadDir::Step::Error:
+      out.emplace(Err(io::Error::from_raw_os_error(error)));
+      break;
+    case sfs::ReadDir::Step::End:
+      break;
+  }
+  return out;
 }
 
 io::Result<ReadDir> read_dir(path::Path path) {

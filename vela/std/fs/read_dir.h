@@ -24,6 +24,8 @@ namespace vela::std::fs {
 class DirEntry {
  public:
   explicit DirEntry(sys::fs::unix::DirEntry inner) : inner_(::std::move(inner)) {}
+  DirEntry(alloc::sync::Arc<sys::fs::unix::InnerReadDir> dir, const sys::fs::unix::RawEntry& raw)
+      : inner_(::std::move(dir), raw) {}
 
   // The directory given to read_dir joined with the entry's name.
   path::PathBuf path() const { return inner_.path(); }

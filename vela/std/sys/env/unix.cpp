@@ -23,8 +23,12 @@ using core::ffi::CStr;
   return ::std::move(r).error().into_inner();
 }
 
+// An exactly sized copy, allocated once.
 ffi::OsString copy_bytes(const u8* p, usize len) {
-  return ffi::OsString::from(ffi::OsStr::from_encoded_bytes_unchecked(Slice<u8>(p, len)));
+  alloc::vec::Vec<u8> bytes = alloc::vec::Vec<u8>::with_capacity(len);
+  if (len != 0) ::std::memcpy(bytes.data(), p, len);
+  bytes.set_len(len);
+  return ffi::OsString::from_encoded_bytes_unchecked(::std::move(bytes));
 }
 
 }  // namespace
@@ -36,16 +40,18 @@ ffi::OsString copy_bytes(const u8* p, usize len) {
 }
 
 Option<ffi::OsString> getenv(ffi::OsStr key) {
-  io::Result<Option<ffi::OsString>> r = helpers::run_with_cstr(
-      key.as_encoded_bytes(), [](CStr k) -> io::Result<Option<ffi::OsString>> {
+  // The value is built straight into the result: one allocation, no moves of the copy.
+  Option<ffi::OsString> out;
+  io::Result<Unit> converted =
+      helpers::run_with_cstr(key.as_encoded_bytes(), [&](CStr k) -> io::Result<Unit> {
         ::vela::std::sync::RwLockReadGuard<Unit> guard = env_read_lock();
         const char* v = ::getenv(k.as_ptr());
-        if (v == nullptr) return Ok(Option<ffi::OsString>());
-        return Ok(Some(copy_bytes(reinterpret_cast<const u8*>(v), ::std::strlen(v))));
+        if (v != nullptr) out.emplace(copy_bytes(reinterpret_cast<const u8*>(v), ::std::strlen(v)));
+        return Ok();
       });
-  // A key holding a NUL names no variable.
-  if (r.is_err()) return None;
-  return ::std::move(*r);
+  // A key holding a NUL names no variable: nothing was read.
+  (void)converted;
+  return out;
 }
 
 io::Result<Unit> setenv(ffi::OsStr key, ffi::OsStr value) {

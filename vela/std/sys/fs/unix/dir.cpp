@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "vela/alloc/alloc/handle_alloc_error.h"
 #include "vela/format.h"
 #include "vela/std/sys/helpers/small_c_string.h"
 #include "vela/std/sys/pal/unix/cvt.h"
@@ -47,15 +48,24 @@ u32 type_from_d_type(u8 d_type) {
   }
 }
 
-alloc::ffi::CString copy_name(const char* name) {
-  usize len = ::std::strlen(name) + 1;
-  alloc::vec::Vec<u8> bytes = alloc::vec::Vec<u8>::with_capacity(len);
-  ::std::memcpy(bytes.data(), name, len);
-  bytes.set_len(len);
-  return alloc::ffi::CString::from_vec_with_nul_unchecked(::std::move(bytes));
+core::alloc::Layout heap_layout(usize len) {
+  return core::alloc::Layout::from_size_align_unchecked(len + 1, 1);
 }
 
 }  // namespace
+
+EntryName::EntryName(const char* name, usize len) : len_(len) {
+  u8* to = inline_;
+  if (is_heap()) {
+    heap_ = static_cast<u8*>(alloc::alloc::alloc_or_fail(heap_layout(len)));
+    to = heap_;
+  }
+  ::std::memcpy(to, name, len + 1);
+}
+
+void EntryName::free_heap() {
+  alloc::alloc::dealloc(heap_, heap_layout(len_));
+}
 
 Dir::~Dir() noexcept(false) {
   if (stream_ == nullptr) return;
@@ -79,22 +89,38 @@ io::Result<FileType> DirEntry::file_type() const {
   return Ok(attr->file_type());
 }
 
-Option<io::Result<DirEntry>> ReadDir::next() {
-  if (end_of_stream_) return None;
+ReadDir::Step ReadDir::next_raw(RawEntry& raw, i32& error) {
+  if (end_of_stream_) return Step::End;
   for (;;) {
     // readdir64 reports an error only through errno, leaving it alone at the end.
     pal::unix::os::set_errno(0);
     struct dirent64* ent = ::readdir64(as_dir(inner_->dirp.stream()));
     if (ent == nullptr) {
       end_of_stream_ = true;
-      int err = pal::unix::os::errno_();
-      if (err == 0) return None;
-      return Some(io::Result<DirEntry>(Err(io::Error::from_raw_os_error(err))));
+      error = pal::unix::os::errno_();
+      return error == 0 ? Step::End : Step::Error;
     }
     if (is_dot_or_dot_dot(ent->d_name)) continue;
-    return Some(io::Result<DirEntry>(
-        Ok(DirEntry(inner_.clone(), copy_name(ent->d_name), ent->d_ino, ent->d_type))));
+    raw = RawEntry{ent->d_name, ::std::strlen(ent->d_name), ent->d_ino, ent->d_type};
+    return Step::Entry;
   }
+}
+
+Option<io::Result<DirEntry>> ReadDir::next() {
+  RawEntry raw;
+  i32 error = 0;
+  Option<io::Result<DirEntry>> out;
+  switch (next_raw(raw, error)) {
+    case Step::Entry:
+      out.emplace(Ok(DirEntry(share(), raw)));
+      break;
+    case Step::Error:
+      out.emplace(Err(io::Error::from_raw_os_error(error)));
+      break;
+    case Step::End:
+      break;
+  }
+  return out;
 }
 
 io::Result<ReadDir> readdir(path::Path path) {

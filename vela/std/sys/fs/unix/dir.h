@@ -11,7 +11,6 @@
 // reads do not return it on Linux).
 #pragma once
 
-#include "vela/alloc/ffi/c_str.h"
 #include "vela/alloc/sync/arc.h"
 #include "vela/core/option/option.h"
 #include "vela/std/ffi/os_str.h"
@@ -49,9 +48,60 @@ struct InnerReadDir {
   path::PathBuf root;
 };
 
+// An entry's name: an owned NUL-terminated copy of d_name, kept inside the entry when it is
+// short (most names are) and on the heap otherwise, so listing a directory of short names
+// allocates nothing per entry.
+class EntryName {
+ public:
+  static constexpr usize INLINE = 48;  // bytes, the NUL included
+
+  // Copies `len` bytes and a NUL.
+  EntryName(const char* name, usize len);
+  EntryName(EntryName&& o) noexcept : len_(o.len_) {
+    if (o.is_heap()) {
+      heap_ = o.heap_;
+      o.len_ = 0;
+      o.inline_[0] = 0;
+    } else {
+      __builtin_memcpy(inline_, o.inline_, INLINE);
+    }
+  }
+  EntryName& operator=(EntryName&&) = delete;
+  EntryName(const EntryName&) = delete;
+  ~EntryName() {
+    if (is_heap()) free_heap();
+  }
+
+  const char* as_ptr() const {
+    return is_heap() ? reinterpret_cast<const char*>(heap_)
+                     : reinterpret_cast<const char*>(inline_);
+  }
+  // The bytes without the NUL.
+  Slice<u8> as_bytes() const { return Slice<u8>(reinterpret_cast<const u8*>(as_ptr()), len_); }
+
+ private:
+  bool is_heap() const { return len_ >= INLINE; }
+  void free_heap();
+  usize len_;
+  union {
+    u8 inline_[INLINE];
+    u8* heap_;
+  };
+};
+
+// One directory record as readdir64 gave it; `name` is valid until the stream is read again.
+struct RawEntry {
+  const char* name;
+  usize len;
+  u64 ino;
+  u8 d_type;
+};
+
 class DirEntry {
  public:
-  DirEntry(alloc::sync::Arc<InnerReadDir> dir, alloc::ffi::CString name, u64 ino, u8 d_type)
+  DirEntry(alloc::sync::Arc<InnerReadDir> dir, const RawEntry& raw)
+      : dir_(::std::move(dir)), name_(raw.name, raw.len), ino_(raw.ino), d_type_(raw.d_type) {}
+  DirEntry(alloc::sync::Arc<InnerReadDir> dir, EntryName name, u64 ino, u8 d_type)
       : dir_(::std::move(dir)), name_(::std::move(name)), ino_(ino), d_type_(d_type) {}
 
   // The listed directory's path joined with the entry's name.
@@ -69,7 +119,7 @@ class DirEntry {
 
  private:
   alloc::sync::Arc<InnerReadDir> dir_;
-  alloc::ffi::CString name_;
+  EntryName name_;
   u64 ino_;
   u8 d_type_;
 };
@@ -82,6 +132,13 @@ class ReadDir {
   // at the end; after an error or the end, always nothing.
   Option<io::Result<DirEntry>> next();
   path::Path root() const { return inner_->root; }
+
+  // The step under next, for callers that build their own entry type in place: Entry with
+  // `raw` filled, End, or Error with the errno value in `error`.
+  enum class Step : u8 { Entry, End, Error };
+  Step next_raw(RawEntry& raw, i32& error);
+  // Another reference to the shared record, for a new entry.
+  alloc::sync::Arc<InnerReadDir> share() const { return inner_.clone(); }
 
  private:
   alloc::sync::Arc<InnerReadDir> inner_;
