@@ -147,7 +147,8 @@ TEST(File, ReadWriteSeekAndPositionedCalls) {
   const fs::File& shared = *f;
   fs::FileRef r = shared.by_ref();
   ASSERT_TRUE(r.seek(io::SeekFrom::end(0)).is_ok());
-  io::IoSlice parts[] = {io::IoSlice(bytes("!")), io::IoSlice(bytes("?"))};
+  io::IoSlice parts[] = {io::IoSlice(vela::Str("!").as_bytes()),
+                         io::IoSlice(vela::Str("?").as_bytes())};
   EXPECT_EQ(*r.write_vectored(vela::Slice<io::IoSlice>(parts, 2)), 2u);
   EXPECT_EQ(*r.stream_len(), 14u);
   EXPECT_EQ(slurp(p), "HELLO, world!?");
