@@ -1,4 +1,6 @@
 // The arguments and the environment table of a whole process (tp_env).
+#include <unistd.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -42,6 +44,16 @@ TEST(EnvProcess, EntryParsingOfTheTable) {
             "VarsOs { inner: [(\"=x\", \"1\"), (\"E\", \"\"), (\"K\", \"V=W\"), (\"=\", \"\")] }\n"
             "Vars { inner: [(\"=x\", \"1\"), (\"E\", \"\"), (\"K\", \"V=W\"), (\"=\", \"\")] }\n"
             "K: V=W\n");
+}
+
+TEST(EnvProcess, CurrentExeWithoutProc) {
+  if (getuid() != 0) GTEST_SKIP() << "hiding /proc needs root";
+  Outcome o = vela::test::run("env", {"no_proc"});
+  if (o.exited_with(77)) GTEST_SKIP() << o.out;
+  ASSERT_TRUE(o.exited_with(0)) << vela::test::describe(o);
+  EXPECT_EQ(o.out,
+            "Error { kind: Uncategorized, message: \"no /proc/self/exe available. Is /proc "
+            "mounted?\" }\n");
 }
 
 }  // namespace

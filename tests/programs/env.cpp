@@ -1,6 +1,9 @@
 // Whole-process behaviour of the arguments and the environment table, started through the
 // runtime entry. argv[1] picks the scenario.
+#include <errno.h>
+#include <sched.h>
 #include <string.h>
+#include <sys/mount.h>
 
 #include "vela/print.h"
 #include "vela/std/env/env.h"
@@ -40,6 +43,18 @@ int run() {
     vela::println("{:?}", env::vars_os());
     vela::println("{:?}", env::vars());
     vela::println("K: {}", env::var("K")->as_str());
+    return 0;
+  }
+  if (strcmp(scenario, "no_proc") == 0) {
+    // /proc hidden under an empty tmpfs in a mount namespace of our own.
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", "/proc", "tmpfs", 0, "size=4k") != 0) {
+      vela::println("skip: {}", strerror(errno));
+      return 77;
+    }
+    auto exe = env::current_exe();
+    vela::println("{:?}", exe.error());
     return 0;
   }
   vela::println("unknown scenario");

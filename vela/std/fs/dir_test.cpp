@@ -100,6 +100,30 @@ TEST(ReadDir, EntriesTypesAndMetadata) {
   EXPECT_EQ(not_dir.error().kind(), io::ErrorKind::NotADirectory);
 }
 
+// The descriptor the directory stream of `dir` holds, found through /proc/self/fd.
+int stream_fd(const std::string& dir) {
+  for (int fd = 3; fd < 1024; ++fd) {
+    char link[4096];
+    ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link);
+    if (n > 0 && std::string(link, static_cast<size_t>(n)) == dir) return fd;
+  }
+  return -1;
+}
+
+TEST(ReadDir, TheStreamIsCloseOnExecAndACorruptedOneFailsLoudly) {
+  TempDir dir;
+  std::string d = dir.file("d");
+  ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+  std::string msg = vela::test::io::panic_message([&] {
+    auto rd = fs::read_dir(d.c_str());
+    int fd = stream_fd(d);
+    if (fd < 0 || (fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0) return;
+    // Closing the descriptor behind the stream's back makes closedir fail with EBADF.
+    close(fd);
+  });
+  EXPECT_EQ(msg, "unexpected error during closedir: " + debug(io::Error::from_raw_os_error(EBADF)));
+}
+
 TEST(CreateDirAll, CasesAndTheRaceRule) {
   TempDir dir;
   std::string base = dir.path();
