@@ -22,24 +22,14 @@ namespace env = vela::std::env;
 using vela::std::ffi::OsStr;
 using vela::test::io::debug;
 using vela::test::io::display;
+using vela::test::io::os;
 using vela::test::io::panic_message;
 using vela::test::io::TempDir;
 using vela::test::io::text;
 
-std::string S(OsStr s) {
-  return std::string(reinterpret_cast<const char*>(s.data()), s.len());
-}
-std::string S(const vela::std::path::PathBuf& p) {
-  return S(p.as_os_str());
-}
-OsStr O(const std::string& s) {
-  return OsStr::from_encoded_bytes_unchecked(
-      vela::Slice<vela::u8>(reinterpret_cast<const vela::u8*>(s.data()), s.size()));
-}
-
 TEST(Env, VarSetAndRemove) {
   env::set_var("VELA_TEST_VAR", "value");
-  EXPECT_EQ(S(*env::var_os("VELA_TEST_VAR")), "value");
+  EXPECT_EQ(text(*env::var_os("VELA_TEST_VAR")), "value");
   EXPECT_EQ(text(*env::var("VELA_TEST_VAR")), "value");
   EXPECT_EQ(getenv("VELA_TEST_VAR"), std::string("value"));
   env::set_var("VELA_TEST_VAR", "");
@@ -53,24 +43,24 @@ TEST(Env, VarSetAndRemove) {
   EXPECT_EQ(debug(missing.error()), "NotPresent");
   // A key with a NUL names no variable, even when the part before it does.
   env::set_var("VELA_TEST_A", "1");
-  EXPECT_TRUE(env::var_os(O(std::string("VELA_TEST_A\0B", 13))).is_none());
-  EXPECT_TRUE(env::var(O(std::string("VELA_TEST_A\0B", 13))).error().is_not_present());
+  EXPECT_TRUE(env::var_os(os(std::string("VELA_TEST_A\0B", 13))).is_none());
+  EXPECT_TRUE(env::var(os(std::string("VELA_TEST_A\0B", 13))).error().is_not_present());
   // Removing what is not there is fine.
   env::remove_var("VELA_TEST_NEVER_SET");
 }
 
 TEST(Env, NotUnicodeKeepsTheValue) {
-  env::set_var("VELA_TEST_BYTES", O("a\xff"
-                                    "b"));
+  env::set_var("VELA_TEST_BYTES", os("a\xff"
+                                     "b"));
   auto v = env::var("VELA_TEST_BYTES");
   ASSERT_TRUE(v.is_err());
   ASSERT_NE(v.error().not_unicode_value(), nullptr);
-  EXPECT_EQ(S(*v.error().not_unicode_value()),
+  EXPECT_EQ(text(*v.error().not_unicode_value()),
             "a\xff"
             "b");
   EXPECT_EQ(display(v.error()), "environment variable was not valid unicode: \"a\\xFFb\"");
   EXPECT_EQ(debug(v.error()), "NotUnicode(\"a\\xFFb\")");
-  EXPECT_EQ(S(*env::var_os("VELA_TEST_BYTES")),
+  EXPECT_EQ(text(*env::var_os("VELA_TEST_BYTES")),
             "a\xff"
             "b");
   // The text iterator panics on reaching it.
@@ -92,7 +82,7 @@ TEST(Env, SettingErrors) {
       {"", "v", "Invalid argument (os error 22)"},
   };
   for (const auto& c : cases) {
-    auto r = sys::setenv(O(c.key), O(c.value));
+    auto r = sys::setenv(os(c.key), os(c.value));
     ASSERT_TRUE(r.is_err()) << c.key;
     EXPECT_EQ(r.error().kind(), vela::std::io::ErrorKind::InvalidInput);
     EXPECT_EQ(display(r.error()), c.error);
@@ -141,9 +131,9 @@ TEST(Env, VarsSnapshot) {
   vela::usize count = 0;
   for (const env::VarOs& v : all) {
     ++count;
-    if (S(v.key) == "VELA_TEST_SNAP") {
+    if (text(v.key) == "VELA_TEST_SNAP") {
       found = true;
-      EXPECT_EQ(S(v.value), "1");
+      EXPECT_EQ(text(v.value), "1");
     }
   }
   EXPECT_TRUE(found);
@@ -166,20 +156,20 @@ TEST(Env, SplitAndJoinPaths) {
   };
   for (const auto& c : cases) {
     std::vector<std::string> got;
-    for (const vela::std::path::PathBuf& p : env::split_paths(O(c.value))) got.push_back(S(p));
+    for (const vela::std::path::PathBuf& p : env::split_paths(os(c.value))) got.push_back(text(p));
     EXPECT_EQ(got, c.parts) << c.value;
   }
   const char* dirs[] = {"/usr/bin", "", "rel"};
   auto joined = env::join_paths(dirs);
   ASSERT_TRUE(joined.is_ok());
-  EXPECT_EQ(S(*joined), "/usr/bin::rel");
+  EXPECT_EQ(text(*joined), "/usr/bin::rel");
   const char* bad[] = {"/usr/bin", "a:b"};
   auto err = env::join_paths(bad);
   ASSERT_TRUE(err.is_err());
   EXPECT_EQ(display(err.error()), "path segment contains separator `:`");
   // Splitting a joined list gives the pieces back.
   std::vector<std::string> back;
-  for (const auto& p : env::split_paths(*joined)) back.push_back(S(p));
+  for (const auto& p : env::split_paths(*joined)) back.push_back(text(p));
   EXPECT_EQ(back, (std::vector<std::string>{"/usr/bin", "", "rel"}));
 }
 
@@ -188,20 +178,20 @@ TEST(Env, HomeAndTempDir) {
   ASSERT_NE(pw, nullptr);
   std::string from_db = pw->pw_dir;
   env::set_var("HOME", "/home/somebody");
-  EXPECT_EQ(S(*env::home_dir()), "/home/somebody");
+  EXPECT_EQ(text(*env::home_dir()), "/home/somebody");
   // An empty HOME counts as unset: the password database answers.
   env::set_var("HOME", "");
-  EXPECT_EQ(S(*env::home_dir()), from_db);
+  EXPECT_EQ(text(*env::home_dir()), from_db);
   env::remove_var("HOME");
-  EXPECT_EQ(S(*env::home_dir()), from_db);
+  EXPECT_EQ(text(*env::home_dir()), from_db);
 
   env::set_var("TMPDIR", "/var/scratch");
-  EXPECT_EQ(S(env::temp_dir()), "/var/scratch");
+  EXPECT_EQ(text(env::temp_dir()), "/var/scratch");
   // Set but empty is taken as it is.
   env::set_var("TMPDIR", "");
-  EXPECT_EQ(S(env::temp_dir()), "");
+  EXPECT_EQ(text(env::temp_dir()), "");
   env::remove_var("TMPDIR");
-  EXPECT_EQ(S(env::temp_dir()), "/tmp");
+  EXPECT_EQ(text(env::temp_dir()), "/tmp");
 }
 
 TEST(Env, CurrentDirLongerThanTheFirstBuffer) {
@@ -216,12 +206,12 @@ TEST(Env, CurrentDirLongerThanTheFirstBuffer) {
   ASSERT_TRUE(env::set_current_dir(deep.c_str()).is_ok());
   auto cwd = env::current_dir();
   ASSERT_TRUE(cwd.is_ok());
-  EXPECT_EQ(S(*cwd), deep);
+  EXPECT_EQ(text(*cwd), deep);
   EXPECT_GT(cwd->capacity(), 511u);
   ASSERT_TRUE(env::set_current_dir(start).is_ok());
   auto missing = env::set_current_dir(dir.file("none").c_str());
   EXPECT_EQ(missing.error().kind(), vela::std::io::ErrorKind::NotFound);
-  EXPECT_EQ(S(*env::current_dir()), start);
+  EXPECT_EQ(text(*env::current_dir()), start);
 }
 
 TEST(Env, CurrentExe) {
@@ -230,7 +220,7 @@ TEST(Env, CurrentExe) {
   ASSERT_GT(n, 0);
   auto exe = env::current_exe();
   ASSERT_TRUE(exe.is_ok());
-  EXPECT_EQ(S(*exe), std::string(buf, static_cast<size_t>(n)));
+  EXPECT_EQ(text(*exe), std::string(buf, static_cast<size_t>(n)));
 }
 
 // Writers set variables to values made of one repeated letter while readers read them, take
@@ -250,9 +240,9 @@ TEST(Env, ConcurrentSetAndRead) {
       std::string key = "VELA_CONC_" + std::to_string(w);
       for (int i = 0; i < kRounds; ++i) {
         char c = static_cast<char>('a' + (i % 26));
-        env::set_var(O(key), O(std::string(static_cast<size_t>(1 + (c - 'a')), c)));
-        if (i % 7 == 0) env::remove_var(O("VELA_CONC_EXTRA_" + std::to_string(w)));
-        if (i % 7 == 3) env::set_var(O("VELA_CONC_EXTRA_" + std::to_string(w)), "x");
+        env::set_var(os(key), os(std::string(static_cast<size_t>(1 + (c - 'a')), c)));
+        if (i % 7 == 0) env::remove_var(os("VELA_CONC_EXTRA_" + std::to_string(w)));
+        if (i % 7 == 3) env::set_var(os("VELA_CONC_EXTRA_" + std::to_string(w)), "x");
       }
       ++writers_done;
     });
@@ -260,7 +250,7 @@ TEST(Env, ConcurrentSetAndRead) {
   threads.emplace_back([&] {
     while (writers_done.load() < kWriters) {
       for (int w = 0; w < kWriters; ++w) {
-        auto v = env::var(O("VELA_CONC_" + std::to_string(w)));
+        auto v = env::var(os("VELA_CONC_" + std::to_string(w)));
         if (v.is_ok() && !uniform(text(*v))) ++torn;
         ++reads;
       }
@@ -290,7 +280,7 @@ TEST(Env, ConcurrentSetAndRead) {
   EXPECT_EQ(torn.load(), 0);
   EXPECT_GT(reads.load(), 0);
   for (int w = 0; w < kWriters; ++w) {
-    EXPECT_EQ(text(*env::var(O("VELA_CONC_" + std::to_string(w)))),
+    EXPECT_EQ(text(*env::var(os("VELA_CONC_" + std::to_string(w)))),
               std::string(1 + (kRounds - 1) % 26, static_cast<char>('a' + (kRounds - 1) % 26)));
   }
 }

@@ -28,13 +28,6 @@ using vela::test::io::spit;
 using vela::test::io::TempDir;
 using vela::test::io::text;
 
-std::string S(vela::std::ffi::OsStr s) {
-  return std::string(reinterpret_cast<const char*>(s.data()), s.len());
-}
-std::string S(const vela::std::path::PathBuf& p) {
-  return S(p.as_os_str());
-}
-
 bool present(const std::string& p) {
   struct stat st;
   return lstat(p.c_str(), &st) == 0;
@@ -63,7 +56,7 @@ TEST(ReadDir, EntriesTypesAndMetadata) {
     EXPECT_EQ(debug(*rd), "ReadDir(\"" + d + "\")");
     for (io::Result<fs::DirEntry>& e : *rd) {
       ASSERT_TRUE(e.is_ok());
-      std::string name = S(e->file_name());
+      std::string name = text(e->file_name());
       auto t = e->file_type();
       ASSERT_TRUE(t.is_ok());
       std::string kind = t->is_file()      ? "file"
@@ -72,7 +65,7 @@ TEST(ReadDir, EntriesTypesAndMetadata) {
                          : t->is_fifo()    ? "fifo"
                                            : "?";
       seen.push_back(name + ":" + kind);
-      EXPECT_EQ(S(e->path()), d + "/" + name);
+      EXPECT_EQ(text(e->path()), d + "/" + name);
       struct stat st;
       ASSERT_EQ(lstat((d + "/" + name).c_str(), &st), 0);
       EXPECT_EQ(e->ino(), st.st_ino);
@@ -92,7 +85,7 @@ TEST(ReadDir, EntriesTypesAndMetadata) {
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(debug(kept[0]), "DirEntry(\"" + d + "/link\")");
   EXPECT_TRUE(kept[0].metadata()->is_symlink());
-  EXPECT_EQ(S(kept[0].file_name_ref()), "link");
+  EXPECT_EQ(text(kept[0].file_name_ref()), "link");
 
   auto missing = fs::read_dir(dir.file("nope").c_str());
   EXPECT_EQ(missing.error().kind(), io::ErrorKind::NotFound);
@@ -253,7 +246,7 @@ TEST(NameOperations, LinksRenamesAndRemoval) {
   // A symbolic link given to hard_link is linked itself.
   ASSERT_TRUE(vela::std::os::unix::fs::symlink("dangling", (base + "/s").c_str()).is_ok());
   ASSERT_TRUE(fs::hard_link((base + "/s").c_str(), (base + "/s2").c_str()).is_ok());
-  EXPECT_EQ(S(*fs::read_link((base + "/s2").c_str())), "dangling");
+  EXPECT_EQ(text(*fs::read_link((base + "/s2").c_str())), "dangling");
   ASSERT_TRUE(fs::remove_file((base + "/s2").c_str()).is_ok());
   EXPECT_FALSE(present(base + "/s2"));
   ASSERT_TRUE(fs::create_dir((base + "/d").c_str()).is_ok());
@@ -276,7 +269,7 @@ TEST(NameOperations, ReadLinkCanonicalizeAndExists) {
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
     auto got = fs::read_link(link.c_str());
     ASSERT_TRUE(got.is_ok()) << len;
-    EXPECT_EQ(S(*got), target) << len;
+    EXPECT_EQ(text(*got), target) << len;
   }
   EXPECT_EQ(fs::read_link(base.c_str()).error().kind(), io::ErrorKind::InvalidInput);
 
@@ -285,7 +278,7 @@ TEST(NameOperations, ReadLinkCanonicalizeAndExists) {
   ASSERT_EQ(symlink("real", (base + "/via").c_str()), 0);
   char resolved[PATH_MAX];
   ASSERT_NE(realpath((base + "/real/f").c_str(), resolved), nullptr);
-  EXPECT_EQ(S(*fs::canonicalize((base + "/via/../via/./f").c_str())), resolved);
+  EXPECT_EQ(text(*fs::canonicalize((base + "/via/../via/./f").c_str())), resolved);
   EXPECT_EQ(fs::canonicalize((base + "/via/none").c_str()).error().kind(), io::ErrorKind::NotFound);
 
   ASSERT_EQ(symlink("nowhere", (base + "/dangling").c_str()), 0);
