@@ -234,7 +234,8 @@ void BM_read_line_std(benchmark::State& state) {
     std::ifstream in(path);
     std::string line;
     size_t total = 0;
-    while (std::getline(in, line)) total += line.size() + 1;
+    // The last line has no newline when the text ends inside it.
+    while (std::getline(in, line)) total += line.size() + (in.eof() ? 0 : 1);
     if (total != 100 * MB) state.SkipWithError("short read");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 100 * MB));

@@ -42,8 +42,34 @@ foreach(src ${VELA_COMPILE_FAIL})
             ${src})
 endforeach()
 
+# The layers hold: the include graph between core, alloc, std, std/sys, unwind and
+# std_detect, and operating-system calls only under vela/std/sys. The self-test checks that the
+# checker itself still reports every kind of violation on a planted tree.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME layers COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/check_layers.py
+                             --root ${PROJECT_SOURCE_DIR})
+add_test(NAME layers.self_test COMMAND Python3::Interpreter
+                                       ${PROJECT_SOURCE_DIR}/tools/check_layers.py --self-test)
+
+# Every header compiles on its own, and the headers programs include are complete: each
+# tests/headers/NAME.cpp includes one of them only, uses what it declares, links and runs.
+add_test(NAME headers COMMAND ${PROJECT_SOURCE_DIR}/tools/check_headers.sh ${CMAKE_CXX_COMPILER}
+                              ${PROJECT_SOURCE_DIR})
+file(GLOB VELA_HEADER_USES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/headers/*.cpp)
+foreach(src ${VELA_HEADER_USES})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(th_${name} ${src})
+  target_link_libraries(th_${name} PRIVATE vela vela_warnings vela_sanitize)
+  set_target_properties(th_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/headers)
+  add_test(NAME headers.${name} COMMAND th_${name})
+endforeach()
+
 # The exported symbol table is the interface and nothing more.
 add_test(NAME exports COMMAND ${PROJECT_SOURCE_DIR}/tools/check_exports.sh $<TARGET_FILE:vela>)
+
+# Kernels built for one instruction-set level share no inline code with the rest of the library.
+add_test(NAME level_kernels COMMAND ${PROJECT_SOURCE_DIR}/tools/check_level_kernels.sh
+                                    "$<TARGET_OBJECTS:vela>" COMMAND_EXPAND_LISTS)
 
 # The generated Unicode tables are reproduced from the pinned data when it is present.
 include(${PROJECT_SOURCE_DIR}/tools/unicode/check.cmake)

@@ -58,10 +58,8 @@ class FdFile final : public vela::std::io::Read, public vela::std::io::Write {
   vela::std::sys::fd::unix::FileDesc fd_;
 };
 
-// The whole content of a file, or "<missing>".
-inline ::std::string slurp(const ::std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "<missing>";
+// Everything readable from `fd` with plain reads, which then closes it.
+inline ::std::string read_all_and_close(int fd) {
   ::std::string out;
   char buf[65536];
   ssize_t n;
@@ -70,8 +68,15 @@ inline ::std::string slurp(const ::std::string& path) {
   return out;
 }
 
-inline void spit(const ::std::string& path, const ::std::string& data) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+// The whole content of a file, or "<missing>".
+inline ::std::string slurp(const ::std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "<missing>";
+  return read_all_and_close(fd);
+}
+
+// Writes `data` to `fd` with plain writes, then closes it.
+inline void write_all_and_close(int fd, const ::std::string& data) {
   size_t at = 0;
   while (at < data.size()) {
     ssize_t n = ::write(fd, data.data() + at, data.size() - at);
@@ -79,6 +84,10 @@ inline void spit(const ::std::string& path, const ::std::string& data) {
     at += static_cast<size_t>(n);
   }
   ::close(fd);
+}
+
+inline void spit(const ::std::string& path, const ::std::string& data) {
+  write_all_and_close(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), data);
 }
 
 // Bytes 0, 1, ..., 250, 0, 1, ...: a pattern in which a lost, doubled or moved block shows.

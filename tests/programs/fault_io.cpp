@@ -75,12 +75,7 @@ struct Drain {
   std::string got;
   std::thread thread;
   explicit Drain(int fd) {
-    thread = std::thread([this, fd] {
-      char buf[65536];
-      ssize_t n;
-      while ((n = ::read(fd, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
-      ::close(fd);
-    });
+    thread = std::thread([this, fd] { got = vela::test::io::read_all_and_close(fd); });
   }
   std::string join() {
     thread.join();
@@ -92,15 +87,7 @@ struct Drain {
 struct Feed {
   std::thread thread;
   Feed(int fd, const std::string& data) {
-    thread = std::thread([fd, &data] {
-      size_t at = 0;
-      while (at < data.size()) {
-        ssize_t n = ::write(fd, data.data() + at, data.size() - at);
-        if (n <= 0) break;
-        at += static_cast<size_t>(n);
-      }
-      ::close(fd);
-    });
+    thread = std::thread([fd, &data] { vela::test::io::write_all_and_close(fd, data); });
   }
   void join() { thread.join(); }
 };

@@ -6,13 +6,12 @@
 // and `cause` go through the interface. This is the error object that io::Error boxes.
 #pragma once
 
-#include <concepts>
 #include <type_traits>
-#include <utility>
 
 #include "vela/alloc/boxed/any_box.h"
 #include "vela/alloc/boxed/box.h"
 #include "vela/core/error/error.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 
 namespace vela::alloc::boxed {
@@ -32,7 +31,9 @@ struct ErrorVTableFor {
 };
 
 template <class T>
-concept ErrorObject = ::std::derived_from<T, core::error::Error> && !::std::is_abstract_v<T>;
+concept ErrorObject = ::std::is_base_of_v<core::error::Error, T> &&
+    ::std::is_convertible_v<const volatile T*, const volatile core::error::Error*> &&
+    !::std::is_abstract_v<T>;
 
 class ErrorBox {
  public:

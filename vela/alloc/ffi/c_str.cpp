@@ -6,9 +6,9 @@
 
 #include "vela/alloc/string/from_utf8.h"
 #include "vela/core/fmt/builders.h"
+#include "vela/core/fmt/front_end.h"
 #include "vela/core/slice/memchr.h"
 #include "vela/core/str/validations.h"
-#include "vela/format.h"
 
 namespace vela::alloc::ffi::c_str {
 

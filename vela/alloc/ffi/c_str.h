@@ -6,8 +6,6 @@
 // (FromVecWithNulError). `Box<CStr>` is the exactly sized, unchangeable form.
 #pragma once
 
-#include <utility>
-
 #include "vela/alloc/boxed/box.h"
 #include "vela/alloc/string/cow_str.h"
 #include "vela/alloc/string/string.h"
@@ -15,10 +13,11 @@
 #include "vela/core/ffi/c_str.h"
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/traits.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/result/result.h"
 #include "vela/core/str/error.h"
+#include "vela/core/str/str.h"
 #include "vela/slice.h"
-#include "vela/str.h"
 #include "vela/types.h"
 
 namespace vela::alloc::boxed {

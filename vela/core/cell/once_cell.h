@@ -9,10 +9,10 @@
 
 #include <new>
 #include <type_traits>
-#include <utility>
 
 #include "vela/core/fmt/builders.h"
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/core/result/result.h"
 

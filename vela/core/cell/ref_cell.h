@@ -6,8 +6,8 @@
 #pragma once
 
 #include <type_traits>
-#include <utility>
 
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/core/panic/location.h"
 

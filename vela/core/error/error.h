@@ -9,7 +9,7 @@
 
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/traits.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 
 namespace vela::core::error {
 

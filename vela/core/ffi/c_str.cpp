@@ -3,10 +3,10 @@
 #include "vela/core/ffi/c_str.h"
 
 #include "vela/core/fmt/builders.h"
+#include "vela/core/fmt/front_end.h"
 #include "vela/core/slice/escape_ascii.h"
 #include "vela/core/slice/memchr.h"
 #include "vela/core/str/validations.h"
-#include "vela/format.h"
 
 namespace vela::core::ffi::c_str {
 

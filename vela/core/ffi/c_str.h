@@ -7,14 +7,13 @@
 #pragma once
 
 #include <compare>
-#include <cstring>
 
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/traits.h"
 #include "vela/core/result/result.h"
 #include "vela/core/str/error.h"
+#include "vela/core/str/str.h"
 #include "vela/slice.h"
-#include "vela/str.h"
 #include "vela/types.h"
 
 namespace vela::core::ffi::c_str {
@@ -57,7 +56,7 @@ class CStr {
 
   // The C string that starts at `ptr`, which must point at NUL-terminated bytes that outlive
   // the view; its length is found by scanning for the NUL.
-  static CStr from_ptr(const char* ptr) { return CStr(ptr, ::std::strlen(ptr) + 1); }
+  static CStr from_ptr(const char* ptr) { return CStr(ptr, __builtin_strlen(ptr) + 1); }
   // Bytes whose only NUL is the last one.
   [[nodiscard]] static Result<CStr, FromBytesWithNulError> from_bytes_with_nul(Slice<u8> bytes);
   // The prefix of `bytes` up to and including the first NUL.
@@ -81,12 +80,12 @@ class CStr {
   // The lossy text form is `alloc::ffi::c_str::to_string_lossy`: it may allocate.
 
   friend bool operator==(const CStr& a, const CStr& b) {
-    return a.len_ == b.len_ && ::std::memcmp(a.ptr_, b.ptr_, a.len_) == 0;
+    return a.len_ == b.len_ && __builtin_memcmp(a.ptr_, b.ptr_, a.len_) == 0;
   }
   // Byte-wise, shorter prefix first (the order of the C library's strcmp).
   friend ::std::strong_ordering operator<=>(const CStr& a, const CStr& b) {
     usize n = a.len_ < b.len_ ? a.len_ : b.len_;
-    int c = ::std::memcmp(a.ptr_, b.ptr_, n - 1);
+    int c = __builtin_memcmp(a.ptr_, b.ptr_, n - 1);
     if (c != 0) return c < 0 ? ::std::strong_ordering::less : ::std::strong_ordering::greater;
     return a.len_ <=> b.len_;
   }

@@ -13,7 +13,7 @@
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/fmt/write.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::fmt {

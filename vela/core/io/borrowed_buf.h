@@ -13,8 +13,6 @@
 // once over its life.
 #pragma once
 
-#include <cstring>
-
 #include "vela/core/panicking/assert.h"
 #include "vela/core/panicking/panic.h"
 #include "vela/slice.h"
@@ -79,7 +77,7 @@ class BorrowedCursor {
   // slice, and returns it.
   MutSlice<u8> ensure_init() {
     if (buf_->init_ < buf_->capacity_) {
-      ::std::memset(buf_->buf_ + buf_->init_, 0, buf_->capacity_ - buf_->init_);
+      __builtin_memset(buf_->buf_ + buf_->init_, 0, buf_->capacity_ - buf_->init_);
       buf_->init_ = buf_->capacity_;
     }
     return MutSlice<u8>(as_mut(), capacity());
@@ -95,7 +93,7 @@ class BorrowedCursor {
   // Copies `data` in; it must fit.
   void append(Slice<u8> data) {
     VELA_ASSERT(data.len() <= capacity());
-    if (data.len() != 0) ::std::memcpy(as_mut(), data.data(), data.len());
+    if (data.len() != 0) __builtin_memcpy(as_mut(), data.data(), data.len());
     advance(data.len());
   }
   // A cursor over the same buffer whose `written` starts from now.

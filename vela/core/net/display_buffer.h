@@ -7,11 +7,9 @@
 // it was.
 #pragma once
 
-#include <cstring>
-
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/write.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::net::display_buffer {
@@ -27,7 +25,7 @@ class DisplayBuffer final : public fmt::Write {
 
   fmt::Result write_str(Str s) override {
     if (s.len() > N - len_) return fmt::err();
-    if (s.len() != 0) ::std::memcpy(buf_ + len_, s.data(), s.len());
+    if (s.len() != 0) __builtin_memcpy(buf_ + len_, s.data(), s.len());
     len_ += s.len();
     return fmt::ok();
   }

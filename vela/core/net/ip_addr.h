@@ -13,8 +13,6 @@
 // `{:>20}` right-aligns the complete address. Debug writes the same text.
 #pragma once
 
-#include <compare>
-
 #include "vela/array.h"
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/traits.h"
@@ -22,8 +20,8 @@
 #include "vela/core/option/option.h"
 #include "vela/core/result/result.h"
 #include "vela/core/str/from_str.h"
+#include "vela/core/str/str.h"
 #include "vela/slice.h"
-#include "vela/str.h"
 #include "vela/types.h"
 
 namespace vela::core::net::ip_addr {
@@ -111,9 +109,12 @@ class Ipv4Addr {
   constexpr Ipv4Addr& operator|=(Ipv4Addr m) { return *this = *this | m; }
 
   friend constexpr bool operator==(const Ipv4Addr&, const Ipv4Addr&) = default;
-  friend constexpr ::std::strong_ordering operator<=>(const Ipv4Addr& a, const Ipv4Addr& b) {
-    return a.to_bits() <=> b.to_bits();
+  friend constexpr bool operator<(const Ipv4Addr& a, const Ipv4Addr& b) {
+    return a.to_bits() < b.to_bits();
   }
+  friend constexpr bool operator>(const Ipv4Addr& a, const Ipv4Addr& b) { return b < a; }
+  friend constexpr bool operator<=(const Ipv4Addr& a, const Ipv4Addr& b) { return !(b < a); }
+  friend constexpr bool operator>=(const Ipv4Addr& a, const Ipv4Addr& b) { return !(a < b); }
 
  private:
   u8 octets_[4] = {};
@@ -286,9 +287,12 @@ class Ipv6Addr {
   constexpr Ipv6Addr& operator|=(Ipv6Addr m) { return *this = *this | m; }
 
   friend constexpr bool operator==(const Ipv6Addr&, const Ipv6Addr&) = default;
-  friend constexpr ::std::strong_ordering operator<=>(const Ipv6Addr& a, const Ipv6Addr& b) {
-    return a.to_bits() <=> b.to_bits();
+  friend constexpr bool operator<(const Ipv6Addr& a, const Ipv6Addr& b) {
+    return a.to_bits() < b.to_bits();
   }
+  friend constexpr bool operator>(const Ipv6Addr& a, const Ipv6Addr& b) { return b < a; }
+  friend constexpr bool operator<=(const Ipv6Addr& a, const Ipv6Addr& b) { return !(b < a); }
+  friend constexpr bool operator>=(const Ipv6Addr& a, const Ipv6Addr& b) { return !(a < b); }
 
  private:
   static constexpr u8 hi(u16 v) { return static_cast<u8>(v >> 8); }
@@ -351,10 +355,13 @@ class IpAddr {
     if (a.is_v6_ != b.is_v6_) return false;
     return a.is_v6_ ? a.v6_ == b.v6_ : a.v4_ == b.v4_;
   }
-  friend constexpr ::std::strong_ordering operator<=>(const IpAddr& a, const IpAddr& b) {
-    if (a.is_v6_ != b.is_v6_) return a.is_v6_ <=> b.is_v6_;
-    return a.is_v6_ ? a.v6_ <=> b.v6_ : a.v4_ <=> b.v4_;
+  friend constexpr bool operator<(const IpAddr& a, const IpAddr& b) {
+    if (a.is_v6_ != b.is_v6_) return b.is_v6_;
+    return a.is_v6_ ? a.v6_ < b.v6_ : a.v4_ < b.v4_;
   }
+  friend constexpr bool operator>(const IpAddr& a, const IpAddr& b) { return b < a; }
+  friend constexpr bool operator<=(const IpAddr& a, const IpAddr& b) { return !(b < a); }
+  friend constexpr bool operator>=(const IpAddr& a, const IpAddr& b) { return !(a < b); }
 
  private:
   union {

@@ -8,16 +8,14 @@
 // pads the whole text as one string; Debug writes the same text.
 #pragma once
 
-#include <compare>
-
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/traits.h"
 #include "vela/core/net/ip_addr.h"
 #include "vela/core/net/parser.h"
 #include "vela/core/result/result.h"
 #include "vela/core/str/from_str.h"
+#include "vela/core/str/str.h"
 #include "vela/slice.h"
-#include "vela/str.h"
 #include "vela/types.h"
 
 namespace vela::core::net::socket_addr {
@@ -37,7 +35,17 @@ class SocketAddrV4 {
   constexpr void set_port(u16 port) { port_ = port; }
 
   friend constexpr bool operator==(const SocketAddrV4&, const SocketAddrV4&) = default;
-  friend constexpr auto operator<=>(const SocketAddrV4&, const SocketAddrV4&) = default;
+  friend constexpr bool operator<(const SocketAddrV4& a, const SocketAddrV4& b) {
+    if (!(a.ip_ == b.ip_)) return a.ip_ < b.ip_;
+    return a.port_ < b.port_;
+  }
+  friend constexpr bool operator>(const SocketAddrV4& a, const SocketAddrV4& b) { return b < a; }
+  friend constexpr bool operator<=(const SocketAddrV4& a, const SocketAddrV4& b) {
+    return !(b < a);
+  }
+  friend constexpr bool operator>=(const SocketAddrV4& a, const SocketAddrV4& b) {
+    return !(a < b);
+  }
 
  private:
   Ipv4Addr ip_;
@@ -68,7 +76,19 @@ class SocketAddrV6 {
   constexpr void set_scope_id(u32 scope_id) { scope_id_ = scope_id; }
 
   friend constexpr bool operator==(const SocketAddrV6&, const SocketAddrV6&) = default;
-  friend constexpr auto operator<=>(const SocketAddrV6&, const SocketAddrV6&) = default;
+  friend constexpr bool operator<(const SocketAddrV6& a, const SocketAddrV6& b) {
+    if (!(a.ip_ == b.ip_)) return a.ip_ < b.ip_;
+    if (a.port_ != b.port_) return a.port_ < b.port_;
+    if (a.flowinfo_ != b.flowinfo_) return a.flowinfo_ < b.flowinfo_;
+    return a.scope_id_ < b.scope_id_;
+  }
+  friend constexpr bool operator>(const SocketAddrV6& a, const SocketAddrV6& b) { return b < a; }
+  friend constexpr bool operator<=(const SocketAddrV6& a, const SocketAddrV6& b) {
+    return !(b < a);
+  }
+  friend constexpr bool operator>=(const SocketAddrV6& a, const SocketAddrV6& b) {
+    return !(a < b);
+  }
 
  private:
   Ipv6Addr ip_;
@@ -122,10 +142,13 @@ class SocketAddr {
     if (a.is_v6_ != b.is_v6_) return false;
     return a.is_v6_ ? a.v6_ == b.v6_ : a.v4_ == b.v4_;
   }
-  friend constexpr ::std::strong_ordering operator<=>(const SocketAddr& a, const SocketAddr& b) {
-    if (a.is_v6_ != b.is_v6_) return a.is_v6_ <=> b.is_v6_;
-    return a.is_v6_ ? a.v6_ <=> b.v6_ : a.v4_ <=> b.v4_;
+  friend constexpr bool operator<(const SocketAddr& a, const SocketAddr& b) {
+    if (a.is_v6_ != b.is_v6_) return b.is_v6_;
+    return a.is_v6_ ? a.v6_ < b.v6_ : a.v4_ < b.v4_;
   }
+  friend constexpr bool operator>(const SocketAddr& a, const SocketAddr& b) { return b < a; }
+  friend constexpr bool operator<=(const SocketAddr& a, const SocketAddr& b) { return !(b < a); }
+  friend constexpr bool operator>=(const SocketAddr& a, const SocketAddr& b) { return !(a < b); }
 
  private:
   static constexpr SocketAddr of(IpAddr ip, u16 port) {

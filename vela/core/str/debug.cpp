@@ -2,69 +2,31 @@
 
 #include "vela/core/str/debug.h"
 
-#include <emmintrin.h>
-
-#include <cstring>
-
 #include "vela/core/char/escape.h"
 #include "vela/core/fmt/builders.h"
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/num/fmt_int.h"
+#include "vela/core/slice/debug.h"
+#include "vela/core/slice/word.h"
+#include "vela/core/str/simd/dispatch.h"
 #include "vela/core/str/validations.h"
 
 namespace vela::core::fmt {
 
 namespace {
 
-constexpr u64 ONES = 0x0101010101010101ull;
-constexpr u64 HIGHS = 0x8080808080808080ull;
-
-inline u64 load_word(const u8* p) {
-  u64 w;
-  ::std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-inline u64 has_zero_byte(u64 w) {
-  return (w - ONES) & ~w & HIGHS;
-}
-
 // Whether any byte of the word needs a look: below 0x20, 0x7F and above, '\\' or '"'. The
 // tests are exact for the word as a whole: a carry between lanes can only come from a lane
 // that is itself flagged.
 // With `single_quote`, the single quote needs a look too.
 inline bool word_needs_attention(u64 w, bool single_quote) {
-  u64 below_space = (w - ONES * 0x20) & ~w & HIGHS;
-  u64 high_or_del = (w | (w + ONES)) & HIGHS;
-  u64 backslash = has_zero_byte(w ^ (ONES * '\\'));
-  u64 quote = has_zero_byte(w ^ (ONES * '"'));
-  u64 apostrophe = single_quote ? has_zero_byte(w ^ (ONES * '\'')) : 0;
+  using namespace slice::word;
+  u64 below_space = bytes_below(w, 0x20);
+  u64 high_or_del = bytes_del_or_high(w);
+  u64 backslash = bytes_equal(w, '\\');
+  u64 quote = bytes_equal(w, '"');
+  u64 apostrophe = single_quote ? bytes_equal(w, '\'') : 0;
   return (below_space | high_or_del | backslash | quote | apostrophe) != 0;
-}
-
-// The offset of the first byte of the 16 at p that needs a look, or 16. Signed comparison
-// below 0x20 also catches every byte from 0x80 up.
-inline __m128i attention_16(const u8* p, bool single_quote) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  __m128i hit = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
-  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
-  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
-  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
-  if (single_quote) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
-  return hit;
-}
-
-inline unsigned first_attention_in_16(const u8* p, bool single_quote) {
-  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(attention_16(p, single_quote)));
-  return mask == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(mask));
-}
-
-// Whether any of the 64 bytes at p needs a look.
-inline bool any_attention_in_64(const u8* p, bool single_quote) {
-  const __m128i a = _mm_or_si128(attention_16(p, single_quote), attention_16(p + 16, single_quote));
-  const __m128i b =
-      _mm_or_si128(attention_16(p + 32, single_quote), attention_16(p + 48, single_quote));
-  return _mm_movemask_epi8(_mm_or_si128(a, b)) != 0;
 }
 
 inline bool byte_needs_attention(u8 b, bool single_quote) {
@@ -82,17 +44,13 @@ Result write_escaped_text(Str s, char_::EscapeDebugExtArgs args, Formatter& f) {
   const usize len = s.len();
   usize run = 0;
   usize i = 0;
+  const str::simd::Level level = str::simd::level();
   while (i < len) {
-    // Skip plain ASCII 64 and then 16 bytes at a time, then a word at a time, then byte by
-    // byte.
+    // Skip plain ASCII with the vector scan, or a word at a time and then byte by byte.
     const bool sq = args.escape_single_quote;
-    while (i + 64 <= len && !any_attention_in_64(p + i, sq)) i += 64;
-    while (i + 16 <= len) {
-      const unsigned at = first_attention_in_16(p + i, sq);
-      i += at;
-      if (at < 16) break;
-    }
-    while (i + 8 <= len && !word_needs_attention(load_word(p + i), sq)) i += 8;
+    if (level != str::simd::Level::Scalar)
+      i += str::simd::kernels(level).skip_plain(p + i, len - i, sq);
+    while (i + 8 <= len && !word_needs_attention(slice::word::load(p + i), sq)) i += 8;
     while (i < len && !byte_needs_attention(p[i], sq)) ++i;
     if (i == len) break;
     usize clen;
@@ -110,19 +68,7 @@ Result write_escaped_text(Str s, char_::EscapeDebugExtArgs args, Formatter& f) {
 
 constexpr char UPPER_HEX[] = "0123456789ABCDEF";
 
-// A byte slice as a list of numbers.
-struct ByteList {
-  Slice<u8> bytes;
-};
-
 }  // namespace
-
-template <>
-struct Debug<ByteList> {
-  static Result fmt(const ByteList& b, Formatter& f) {
-    return f.debug_list().entries(b.bytes).finish();
-  }
-};
 
 Result Debug<Str>::fmt(const Str& s, Formatter& f) {
   VELA_FMT_TRY(f.write_char(U'"'));
@@ -146,7 +92,7 @@ Result Debug<str::lossy::Debug>::fmt(const str::lossy::Debug& d, Formatter& f) {
 
 Result Debug<str::lossy::Utf8Chunk>::fmt(const str::lossy::Utf8Chunk& c, Formatter& f) {
   const Str valid = c.valid();
-  const ByteList invalid{c.invalid()};
+  const Slice<u8> invalid = c.invalid();
   return f.debug_struct_field2_finish("Utf8Chunk", "valid", valid, "invalid", invalid);
 }
 

@@ -207,7 +207,12 @@ class Duration {
   constexpr Duration& operator/=(u32 b) { return *this = div(b); }
 
   friend constexpr bool operator==(Duration, Duration) = default;
-  friend constexpr auto operator<=>(Duration, Duration) = default;
+  friend constexpr bool operator<(Duration a, Duration b) {
+    return a.secs_ != b.secs_ ? a.secs_ < b.secs_ : a.nanos_ < b.nanos_;
+  }
+  friend constexpr bool operator>(Duration a, Duration b) { return b < a; }
+  friend constexpr bool operator<=(Duration a, Duration b) { return !(b < a); }
+  friend constexpr bool operator>=(Duration a, Duration b) { return !(a < b); }
 
  private:
   constexpr Duration(u64 secs, u32 nanos) : secs_(secs), nanos_(nanos) {}

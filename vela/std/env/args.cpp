@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "vela/core/fmt/builders.h"
-#include "vela/format.h"
+#include "vela/core/fmt/front_end.h"
 #include "vela/std/sys/args/unix.h"
 
 namespace vela::std::env {
 namespace {
 
-Option<alloc::string::String> as_text(
+Option<::vela::alloc::string::String> as_text(
     Option<ffi::OsString>&& a,
     const core::panic::location::Location& loc = core::panic::location::Location::caller()) {
   if (a.is_none()) return None;
@@ -28,11 +28,11 @@ Option<ffi::OsString> ArgsOs::next_back() {
   return ::std::move(args_[--back_]);
 }
 
-Option<alloc::string::String> Args::next() {
+Option<::vela::alloc::string::String> Args::next() {
   return as_text(inner_.next());
 }
 
-Option<alloc::string::String> Args::next_back() {
+Option<::vela::alloc::string::String> Args::next_back() {
   return as_text(inner_.next_back());
 }
 
@@ -40,9 +40,9 @@ ArgsOs args_os() {
   namespace imp = sys::args::unix::imp;
   const u8* const* argv = imp::ARGV.load(Ordering::Relaxed);
   isize argc = imp::ARGC.load(Ordering::Relaxed);
-  if (argv == nullptr || argc <= 0) return ArgsOs(alloc::vec::Vec<ffi::OsString>());
-  alloc::vec::Vec<ffi::OsString> out =
-      alloc::vec::Vec<ffi::OsString>::with_capacity(static_cast<usize>(argc));
+  if (argv == nullptr || argc <= 0) return ArgsOs(::vela::alloc::vec::Vec<ffi::OsString>());
+  ::vela::alloc::vec::Vec<ffi::OsString> out =
+      ::vela::alloc::vec::Vec<ffi::OsString>::with_capacity(static_cast<usize>(argc));
   for (isize i = 0; i < argc; ++i) {
     const u8* a = argv[i];
     if (a == nullptr) break;

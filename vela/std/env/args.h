@@ -10,6 +10,7 @@
 #include "vela/alloc/string/string.h"
 #include "vela/alloc/vec/vec.h"
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/core/str/iter_cursor.h"
 #include "vela/std/ffi/os_str.h"
@@ -19,7 +20,7 @@ namespace vela::std::env {
 
 class ArgsOs : public core::str::iter::RangeFor<ArgsOs> {
  public:
-  explicit ArgsOs(alloc::vec::Vec<ffi::OsString> args) : args_(::std::move(args)) {}
+  explicit ArgsOs(::vela::alloc::vec::Vec<ffi::OsString> args) : args_(::std::move(args)) {}
   Option<ffi::OsString> next();
   Option<ffi::OsString> next_back();
   usize len() const { return back_ - front_; }
@@ -30,7 +31,7 @@ class ArgsOs : public core::str::iter::RangeFor<ArgsOs> {
   }
 
  private:
-  alloc::vec::Vec<ffi::OsString> args_;
+  ::vela::alloc::vec::Vec<ffi::OsString> args_;
   usize front_ = 0;
   usize back_ = args_.len();
 };
@@ -40,8 +41,8 @@ class ArgsOs : public core::str::iter::RangeFor<ArgsOs> {
 class Args : public core::str::iter::RangeFor<Args> {
  public:
   explicit Args(ArgsOs inner) : inner_(::std::move(inner)) {}
-  Option<alloc::string::String> next();
-  Option<alloc::string::String> next_back();
+  Option<::vela::alloc::string::String> next();
+  Option<::vela::alloc::string::String> next_back();
   usize len() const { return inner_.len(); }
   bool is_empty() const { return inner_.is_empty(); }
   const ArgsOs& as_os() const { return inner_; }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "vela/core/fmt/builders.h"
-#include "vela/format.h"
+#include "vela/core/fmt/front_end.h"
 #include "vela/std/sys/pal/unix/dirs.h"
 #include "vela/std/sys/pal/unix/getcwd.h"
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/core/result/result.h"
 #include "vela/core/str/iter_cursor.h"

@@ -1,8 +1,8 @@
 #include "vela/std/env/vars.h"
 
 #include "vela/core/fmt/builders.h"
+#include "vela/core/fmt/front_end.h"
 #include "vela/core/str/validations.h"
-#include "vela/format.h"
 
 namespace vela::std::env {
 namespace {
@@ -12,15 +12,16 @@ VarOs take(sys::env::unix::EnvEntry& e) {
 }
 
 // The text of an OsString, or the failed-unwrap panic with its Debug form.
-alloc::string::String into_text(ffi::OsString&& s, const core::panic::location::Location& loc =
-                                                       core::panic::location::Location::caller()) {
+::vela::alloc::string::String into_text(
+    ffi::OsString&& s,
+    const core::panic::location::Location& loc = core::panic::location::Location::caller()) {
   return ::std::move(s).into_string().unwrap(loc);
 }
 
 Option<Var> as_text(Option<VarOs>&& v) {
   if (v.is_none()) return None;
-  alloc::string::String key = into_text(::std::move(v->key));
-  alloc::string::String value = into_text(::std::move(v->value));
+  ::vela::alloc::string::String key = into_text(::std::move(v->key));
+  ::vela::alloc::string::String value = into_text(::std::move(v->value));
   return Var{::std::move(key), ::std::move(value)};
 }
 
@@ -30,12 +31,13 @@ Option<ffi::OsString> var_os(ffi::OsStr key) {
   return sys::env::unix::getenv(key);
 }
 
-core::result::Result<alloc::string::String, VarError> var(ffi::OsStr key) {
+core::result::Result<::vela::alloc::string::String, VarError> var(ffi::OsStr key) {
   Option<ffi::OsString> v = var_os(key);
   if (v.is_none()) return Err(VarError::not_present());
   if (core::str::from_utf8(v->as_encoded_bytes()).is_err())
     return Err(VarError::not_unicode(::std::move(*v)));
-  return Ok(alloc::string::String::from_utf8_unchecked(::std::move(*v).into_encoded_bytes()));
+  return Ok(
+      ::vela::alloc::string::String::from_utf8_unchecked(::std::move(*v).into_encoded_bytes()));
 }
 
 void set_var(ffi::OsStr key, ffi::OsStr value) {

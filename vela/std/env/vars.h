@@ -13,6 +13,7 @@
 #include "vela/alloc/string/string.h"
 #include "vela/alloc/vec/vec.h"
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/core/result/result.h"
 #include "vela/core/str/iter_cursor.h"
@@ -44,7 +45,7 @@ class VarError {
 // variable's name can).
 [[nodiscard]] Option<ffi::OsString> var_os(ffi::OsStr key);
 // The value as text: NotPresent, or NotUnicode with the value.
-[[nodiscard]] core::result::Result<alloc::string::String, VarError> var(ffi::OsStr key);
+[[nodiscard]] core::result::Result<::vela::alloc::string::String, VarError> var(ffi::OsStr key);
 
 // Sets or removes a variable for this process and the programs it starts. A key that is
 // empty or holds "=" or a NUL, or a value holding a NUL, cannot be set: that panics with
@@ -59,14 +60,14 @@ struct VarOs {
   ffi::OsString value;
 };
 struct Var {
-  alloc::string::String key;
-  alloc::string::String value;
+  ::vela::alloc::string::String key;
+  ::vela::alloc::string::String value;
 };
 
 // A snapshot of every variable, taken when `vars_os` was called.
 class VarsOs : public core::str::iter::RangeFor<VarsOs> {
  public:
-  explicit VarsOs(alloc::vec::Vec<sys::env::unix::EnvEntry> entries)
+  explicit VarsOs(::vela::alloc::vec::Vec<sys::env::unix::EnvEntry> entries)
       : entries_(::std::move(entries)) {}
   Option<VarOs> next();
   Option<VarOs> next_back();
@@ -77,7 +78,7 @@ class VarsOs : public core::str::iter::RangeFor<VarsOs> {
   }
 
  private:
-  alloc::vec::Vec<sys::env::unix::EnvEntry> entries_;
+  ::vela::alloc::vec::Vec<sys::env::unix::EnvEntry> entries_;
   usize front_ = 0;
   usize back_ = entries_.len();
 };

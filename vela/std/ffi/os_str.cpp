@@ -6,10 +6,10 @@
 
 #include "vela/alloc/string/from_utf8.h"
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/fmt/front_end.h"
 #include "vela/core/str/debug.h"
 #include "vela/core/str/lossy.h"
 #include "vela/core/str/validations.h"
-#include "vela/format.h"
 
 namespace vela::std::ffi::os_str {
 
@@ -21,7 +21,7 @@ inline bool is_ascii(u8 b) {
 
 OsString map_ascii(OsStr s, u8 from, u8 to) {
   OsString out = OsString::from(s);
-  alloc::vec::Vec<u8> bytes = ::std::move(out).into_encoded_bytes();
+  ::vela::alloc::vec::Vec<u8> bytes = ::std::move(out).into_encoded_bytes();
   for (u8& b : bytes)
     if (b >= from && b <= from + 25) b = static_cast<u8>(b - from + to);
   return OsString::from_encoded_bytes_unchecked(::std::move(bytes));
@@ -48,8 +48,8 @@ Option<Str> OsStr::to_str() const {
   return text.value();
 }
 
-alloc::string::CowStr OsStr::to_string_lossy() const {
-  return alloc::string::from_utf8_lossy(as_encoded_bytes());
+::vela::alloc::string::CowStr OsStr::to_string_lossy() const {
+  return ::vela::alloc::string::from_utf8_lossy(as_encoded_bytes());
 }
 
 OsString OsStr::to_os_string() const {
@@ -84,21 +84,22 @@ void OsString::push(OsStr s) {
   const auto p = reinterpret_cast<::std::uintptr_t>(s.data());
   if (!s.is_empty() && p >= start && p < start + inner_.capacity()) {
     // Growing would free the bytes being copied: copy them out first.
-    alloc::vec::Vec<u8> copy = alloc::vec::Vec<u8>::from_slice(s.as_encoded_bytes());
+    ::vela::alloc::vec::Vec<u8> copy =
+        ::vela::alloc::vec::Vec<u8>::from_slice(s.as_encoded_bytes());
     inner_.extend_from_slice(copy.as_slice());
     return;
   }
   inner_.extend_from_slice(s.as_encoded_bytes());
 }
 
-core::result::Result<alloc::string::String, OsString> OsString::into_string() && {
+core::result::Result<::vela::alloc::string::String, OsString> OsString::into_string() && {
   if (core::str::from_utf8(inner_.as_slice()).is_err()) return Err(::std::move(*this));
-  return Ok(alloc::string::String::from_utf8_unchecked(::std::move(inner_)));
+  return Ok(::vela::alloc::string::String::from_utf8_unchecked(::std::move(inner_)));
 }
 
-alloc::boxed::Box<OsStr> OsString::into_boxed_os_str() && {
+::vela::alloc::boxed::Box<OsStr> OsString::into_boxed_os_str() && {
   inner_.shrink_to_fit();
-  return alloc::boxed::Box<OsStr>(::std::move(inner_));
+  return ::vela::alloc::boxed::Box<OsStr>(::std::move(inner_));
 }
 
 core::fmt::Result OsStringWriter::write_str(Str s) {

@@ -9,8 +9,6 @@
 #pragma once
 
 #include <compare>
-#include <cstring>
-#include <utility>
 
 #include "vela/alloc/boxed/box.h"
 #include "vela/alloc/string/cow_str.h"
@@ -19,10 +17,11 @@
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/traits.h"
 #include "vela/core/fmt/write.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/core/result/result.h"
+#include "vela/core/str/str.h"
 #include "vela/slice.h"
-#include "vela/str.h"
 #include "vela/types.h"
 
 namespace vela::std::ffi::os_str {
@@ -44,7 +43,7 @@ class OsStr {
   // Text is an OsStr as it is.
   constexpr OsStr(Str s) : ptr_(s.data()), len_(s.len()) {}
   constexpr OsStr(const char* cstr) : OsStr(Str(cstr)) {}
-  OsStr(const alloc::string::String& s) : OsStr(s.as_str()) {}
+  OsStr(const ::vela::alloc::string::String& s) : OsStr(s.as_str()) {}
   // Any bytes: the operating system gives no encoding.
   static OsStr from_encoded_bytes_unchecked(Slice<u8> bytes) {
     return OsStr(reinterpret_cast<const char*>(bytes.data()), bytes.len());
@@ -59,7 +58,7 @@ class OsStr {
   [[nodiscard]] Option<Str> to_str() const;
   // The bytes as text, borrowed when they are UTF-8, otherwise a copy with U+FFFD in place
   // of every broken sequence.
-  alloc::string::CowStr to_string_lossy() const;
+  ::vela::alloc::string::CowStr to_string_lossy() const;
   OsString to_os_string() const;
   // Copies with the ASCII letters mapped and every other byte kept.
   OsString to_ascii_lowercase() const;
@@ -78,11 +77,11 @@ class OsStr {
   Display display() const;
 
   friend bool operator==(OsStr a, OsStr b) {
-    return a.len_ == b.len_ && (a.len_ == 0 || ::std::memcmp(a.ptr_, b.ptr_, a.len_) == 0);
+    return a.len_ == b.len_ && (a.len_ == 0 || __builtin_memcmp(a.ptr_, b.ptr_, a.len_) == 0);
   }
   friend ::std::strong_ordering operator<=>(OsStr a, OsStr b) {
     usize n = a.len_ < b.len_ ? a.len_ : b.len_;
-    int c = n == 0 ? 0 : ::std::memcmp(a.ptr_, b.ptr_, n);
+    int c = n == 0 ? 0 : __builtin_memcmp(a.ptr_, b.ptr_, n);
     if (c != 0) return c < 0 ? ::std::strong_ordering::less : ::std::strong_ordering::greater;
     return a.len_ <=> b.len_;
   }
@@ -106,14 +105,16 @@ class OsString {
  public:
   OsString() = default;
   static OsString with_capacity(usize cap) {
-    return OsString(alloc::vec::Vec<u8>::with_capacity(cap));
+    return OsString(::vela::alloc::vec::Vec<u8>::with_capacity(cap));
   }
   static OsString from(OsStr s) {
-    return OsString(alloc::vec::Vec<u8>::from_slice(s.as_encoded_bytes()));
+    return OsString(::vela::alloc::vec::Vec<u8>::from_slice(s.as_encoded_bytes()));
   }
   // A String's buffer, kept.
-  static OsString from(alloc::string::String&& s) { return OsString(::std::move(s).into_bytes()); }
-  static OsString from_encoded_bytes_unchecked(alloc::vec::Vec<u8>&& bytes) {
+  static OsString from(::vela::alloc::string::String&& s) {
+    return OsString(::std::move(s).into_bytes());
+  }
+  static OsString from_encoded_bytes_unchecked(::vela::alloc::vec::Vec<u8>&& bytes) {
     return OsString(::std::move(bytes));
   }
 
@@ -126,7 +127,7 @@ class OsString {
   OsStr as_os_str() const { return OsStr::from_encoded_bytes_unchecked(inner_.as_slice()); }
   operator OsStr() const { return as_os_str(); }
   Slice<u8> as_encoded_bytes() const { return inner_.as_slice(); }
-  alloc::vec::Vec<u8> into_encoded_bytes() && { return ::std::move(inner_); }
+  ::vela::alloc::vec::Vec<u8> into_encoded_bytes() && { return ::std::move(inner_); }
   usize len() const { return inner_.len(); }
   bool is_empty() const { return inner_.is_empty(); }
   usize capacity() const { return inner_.capacity(); }
@@ -142,8 +143,8 @@ class OsString {
   void truncate(usize len) { inner_.truncate(len); }
 
   // The bytes as a String when they are UTF-8; otherwise the same OsString back.
-  [[nodiscard]] core::result::Result<alloc::string::String, OsString> into_string() &&;
-  alloc::boxed::Box<OsStr> into_boxed_os_str() &&;
+  [[nodiscard]] core::result::Result<::vela::alloc::string::String, OsString> into_string() &&;
+  ::vela::alloc::boxed::Box<OsStr> into_boxed_os_str() &&;
 
   friend bool operator==(const OsString& a, const OsString& b) {
     return a.as_os_str() == b.as_os_str();
@@ -154,8 +155,8 @@ class OsString {
   }
 
  private:
-  explicit OsString(alloc::vec::Vec<u8>&& v) : inner_(::std::move(v)) {}
-  alloc::vec::Vec<u8> inner_;
+  explicit OsString(::vela::alloc::vec::Vec<u8>&& v) : inner_(::std::move(v)) {}
+  ::vela::alloc::vec::Vec<u8> inner_;
 };
 
 // Formatted text appended to an OsString as its UTF-8 bytes:

@@ -1,7 +1,7 @@
 // Directories: listing, building, and the name operations that forward to the system layer.
 #include "vela/std/sys/fs/unix/dir.h"
 #include "vela/core/fmt/builders.h"
-#include "vela/format.h"
+#include "vela/core/fmt/front_end.h"
 #include "vela/std/fs/fs.h"
 #include "vela/std/sys/fs/unix/ops.h"
 

@@ -1,7 +1,7 @@
 #include "vela/std/fs/file.h"
 
 #include "vela/core/fmt/builders.h"
-#include "vela/format.h"
+#include "vela/core/fmt/front_end.h"
 #include "vela/std/sys/pal/unix/kernel_copy.h"
 
 namespace vela::std::fs {
@@ -20,20 +20,21 @@ Option<usize> buffer_capacity_required(const File& f) {
   return Some(static_cast<usize>(size > *pos ? size - *pos : 0));
 }
 
-io::Result<Unit> reserve_for(alloc::vec::Vec<u8>& buf, Option<usize> hint) {
+io::Result<Unit> reserve_for(::vela::alloc::vec::Vec<u8>& buf, Option<usize> hint) {
   if (hint.is_some() && buf.try_reserve(*hint).is_err())
     return Err(io::Error::from(io::ErrorKind::OutOfMemory));
   return Ok();
 }
 
-io::Result<usize> read_to_end_hinted(const File& f, io::Read& r, alloc::vec::Vec<u8>& buf) {
+io::Result<usize> read_to_end_hinted(const File& f, io::Read& r, ::vela::alloc::vec::Vec<u8>& buf) {
   Option<usize> hint = buffer_capacity_required(f);
   io::Result<Unit> reserved = reserve_for(buf, hint);
   VELA_IO_TRY(reserved);
   return io::default_read_to_end(r, buf, hint);
 }
 
-io::Result<usize> read_to_string_hinted(const File& f, io::Read& r, alloc::string::String& buf) {
+io::Result<usize> read_to_string_hinted(const File& f, io::Read& r,
+                                        ::vela::alloc::string::String& buf) {
   Option<usize> hint = buffer_capacity_required(f);
   if (hint.is_some() && buf.try_reserve(*hint).is_err())
     return Err(io::Error::from(io::ErrorKind::OutOfMemory));
@@ -99,11 +100,11 @@ core::result::Result<Unit, TryLockError> File::try_lock_shared() const {
   return lock_result(inner_.try_lock_shared());
 }
 
-io::Result<usize> File::read_to_end(alloc::vec::Vec<u8>& buf) {
+io::Result<usize> File::read_to_end(::vela::alloc::vec::Vec<u8>& buf) {
   return read_to_end_hinted(*this, *this, buf);
 }
 
-io::Result<usize> File::read_to_string(alloc::string::String& buf) {
+io::Result<usize> File::read_to_string(::vela::alloc::string::String& buf) {
   return read_to_string_hinted(*this, *this, buf);
 }
 
@@ -146,11 +147,11 @@ io::CopyFd File::copy_properties() const {
   return io::CopyFd{as_raw_fd(), kc::FdMeta::metadata(attr->mode, attr->len())};
 }
 
-io::Result<usize> FileRef::read_to_end(alloc::vec::Vec<u8>& buf) {
+io::Result<usize> FileRef::read_to_end(::vela::alloc::vec::Vec<u8>& buf) {
   return read_to_end_hinted(*file_, *this, buf);
 }
 
-io::Result<usize> FileRef::read_to_string(alloc::string::String& buf) {
+io::Result<usize> FileRef::read_to_string(::vela::alloc::string::String& buf) {
   return read_to_string_hinted(*file_, *this, buf);
 }
 

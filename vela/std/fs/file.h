@@ -16,6 +16,7 @@
 #include "vela/alloc/string/string.h"
 #include "vela/alloc/vec/vec.h"
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/core/result/result.h"
 #include "vela/std/fs/metadata.h"
@@ -108,8 +109,8 @@ class File final : public io::Read, public io::Write, public io::Seek {
   }
   // Reserves what is left of the file (its size less the position) first, so a file that
   // keeps its size is read into one allocation.
-  io::Result<usize> read_to_end(alloc::vec::Vec<u8>& buf) override;
-  io::Result<usize> read_to_string(alloc::string::String& buf) override;
+  io::Result<usize> read_to_end(::vela::alloc::vec::Vec<u8>& buf) override;
+  io::Result<usize> read_to_string(::vela::alloc::string::String& buf) override;
 
   // Write. Nothing is buffered, so flush does nothing.
   io::Result<usize> write(Slice<u8> buf) override { return inner_.as_inner().write(buf); }
@@ -175,8 +176,8 @@ class FileRef final : public io::Read, public io::Write, public io::Seek {
   }
   bool is_read_vectored() const override { return true; }
   io::Result<Unit> read_buf(io::BorrowedCursor cursor) override { return desc().read_buf(cursor); }
-  io::Result<usize> read_to_end(alloc::vec::Vec<u8>& buf) override;
-  io::Result<usize> read_to_string(alloc::string::String& buf) override;
+  io::Result<usize> read_to_end(::vela::alloc::vec::Vec<u8>& buf) override;
+  io::Result<usize> read_to_string(::vela::alloc::string::String& buf) override;
   io::Result<usize> write(Slice<u8> buf) override { return desc().write(buf); }
   io::Result<usize> write_vectored(Slice<io::IoSlice> bufs) override {
     return desc().write_vectored(bufs);

@@ -68,9 +68,9 @@ io::Result<Unit> set_times_nofollow(path::Path path, const FileTimes& times);
 [[nodiscard]] io::Result<u64> copy(path::Path from, path::Path to);
 
 // The whole content of a file, read into one allocation of the file's size.
-[[nodiscard]] io::Result<alloc::vec::Vec<u8>> read(path::Path path);
+[[nodiscard]] io::Result<::vela::alloc::vec::Vec<u8>> read(path::Path path);
 // The same as text: "stream did not contain valid UTF-8" (InvalidData) when it is not.
-[[nodiscard]] io::Result<alloc::string::String> read_to_string(path::Path path);
+[[nodiscard]] io::Result<::vela::alloc::string::String> read_to_string(path::Path path);
 // Creates or truncates the file and writes all of `contents` (not synced to the device).
 io::Result<Unit> write(path::Path path, Slice<u8> contents);
 inline io::Result<Unit> write(path::Path path, Str contents) {

@@ -1,7 +1,7 @@
 #include "vela/std/fs/metadata.h"
 
 #include "vela/core/fmt/builders.h"
-#include "vela/format.h"
+#include "vela/core/fmt/front_end.h"
 
 namespace vela::core::fmt {
 

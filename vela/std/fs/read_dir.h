@@ -11,6 +11,7 @@
 #pragma once
 
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/std/ffi/os_str.h"
 #include "vela/std/fs/metadata.h"
@@ -24,7 +25,8 @@ namespace vela::std::fs {
 class DirEntry {
  public:
   explicit DirEntry(sys::fs::unix::DirEntry inner) : inner_(::std::move(inner)) {}
-  DirEntry(alloc::sync::Arc<sys::fs::unix::InnerReadDir> dir, const sys::fs::unix::RawEntry& raw)
+  DirEntry(::vela::alloc::sync::Arc<sys::fs::unix::InnerReadDir> dir,
+           const sys::fs::unix::RawEntry& raw)
       : inner_(::std::move(dir), raw) {}
 
   // The directory given to read_dir joined with the entry's name.

@@ -52,11 +52,11 @@ io::Result<u64> copy(path::Path from, path::Path to) {
   return io::copy_from_regular_file(*reader, in, *writer, out);
 }
 
-io::Result<alloc::vec::Vec<u8>> read(path::Path path) {
+io::Result<::vela::alloc::vec::Vec<u8>> read(path::Path path) {
   io::Result<File> file = File::open(path);
   VELA_IO_TRY(file);
   Option<usize> hint = size_hint(*file);
-  alloc::vec::Vec<u8> bytes;
+  ::vela::alloc::vec::Vec<u8> bytes;
   if (hint.is_some() && bytes.try_reserve_exact(*hint).is_err())
     return Err(io::Error::from(io::ErrorKind::OutOfMemory));
   io::Result<usize> n = io::default_read_to_end(*file, bytes, hint);
@@ -64,11 +64,11 @@ io::Result<alloc::vec::Vec<u8>> read(path::Path path) {
   return Ok(::std::move(bytes));
 }
 
-io::Result<alloc::string::String> read_to_string(path::Path path) {
+io::Result<::vela::alloc::string::String> read_to_string(path::Path path) {
   io::Result<File> file = File::open(path);
   VELA_IO_TRY(file);
   Option<usize> hint = size_hint(*file);
-  alloc::string::String text;
+  ::vela::alloc::string::String text;
   if (hint.is_some() && text.try_reserve_exact(*hint).is_err())
     return Err(io::Error::from(io::ErrorKind::OutOfMemory));
   io::Result<usize> n = io::default_read_to_string(*file, text, hint);

@@ -8,7 +8,7 @@ Result<bool> BufRead::has_data_left() {
   return Ok(!available->is_empty());
 }
 
-Result<usize> BufRead::read_until(u8 delim, alloc::vec::Vec<u8>& buf) {
+Result<usize> BufRead::read_until(u8 delim, ::vela::alloc::vec::Vec<u8>& buf) {
   return read_until_from(*this, delim, buf);
 }
 
@@ -16,7 +16,7 @@ Result<usize> BufRead::skip_until(u8 delim) {
   return skip_until_from(*this, delim);
 }
 
-Result<usize> BufRead::read_line(alloc::string::String& buf) {
+Result<usize> BufRead::read_line(::vela::alloc::string::String& buf) {
   return read_line_from(*this, buf);
 }
 

@@ -7,11 +7,9 @@
 // left in place.
 #pragma once
 
-#include <cstring>
-#include <utility>
-
 #include "vela/alloc/string/string.h"
 #include "vela/alloc/vec/vec.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/std/io/error.h"
 #include "vela/std/io/read.h"
@@ -34,12 +32,12 @@ class BufRead : public Read {
   virtual Result<bool> has_data_left();
   // Appends bytes up to and including `delim` (or to the end of input) and returns their
   // number.
-  virtual Result<usize> read_until(u8 delim, alloc::vec::Vec<u8>& buf);
+  virtual Result<usize> read_until(u8 delim, ::vela::alloc::vec::Vec<u8>& buf);
   // Reads past the next `delim` without keeping the bytes; returns how many were skipped.
   virtual Result<usize> skip_until(u8 delim);
   // read_until a newline into a string: the appended bytes must be UTF-8, otherwise the
   // string stays as it was and the result is InvalidData (or the read's own error).
-  virtual Result<usize> read_line(alloc::string::String& buf);
+  virtual Result<usize> read_line(::vela::alloc::string::String& buf);
 
   // The lines without their "\n" or "\r\n".
   Lines<BufRead&> lines();
@@ -52,11 +50,13 @@ class BufRead : public Read {
   BufRead& operator=(const BufRead&) = default;
 };
 
-// The loop of read_until over any buffered source `r` (BufRead or a concrete type with the
-// same fill_buf and consume), so that concrete readers run it without virtual calls. The
-// delimiter search is the C library's memchr, whose vector loop also wins on short lines.
+// The loop of read_until and skip_until over any buffered source `r` (BufRead or a concrete
+// type with the same fill_buf and consume), so that concrete readers run it without virtual
+// calls: the bytes up to and including `delim` are consumed and, when `keep` is given,
+// appended to it. The delimiter search is the C library's memchr, whose vector loop also wins
+// on short lines.
 template <class B>
-Result<usize> read_until_from(B& r, u8 delim, alloc::vec::Vec<u8>& buf) {
+Result<usize> consume_until_from(B& r, u8 delim, ::vela::alloc::vec::Vec<u8>* keep) {
   usize read = 0;
   for (;;) {
     bool done;
@@ -68,45 +68,32 @@ Result<usize> read_until_from(B& r, u8 delim, alloc::vec::Vec<u8>& buf) {
         return Err(::std::move(available).error());
       }
       Slice<u8> bytes = *available;
-      const void* at = bytes.is_empty() ? nullptr : ::std::memchr(bytes.data(), delim, bytes.len());
+      const void* at =
+          bytes.is_empty() ? nullptr : __builtin_memchr(bytes.data(), delim, bytes.len());
       done = at != nullptr || bytes.is_empty();
       used = at != nullptr ? static_cast<usize>(static_cast<const u8*>(at) - bytes.data()) + 1
                            : bytes.len();
-      buf.extend_from_slice(Slice<u8>(bytes.data(), used));
+      if (keep != nullptr) keep->extend_from_slice(Slice<u8>(bytes.data(), used));
     }
     r.consume(used);
     read += used;
     if (done) return Ok(read);
   }
+}
+
+template <class B>
+Result<usize> read_until_from(B& r, u8 delim, ::vela::alloc::vec::Vec<u8>& buf) {
+  return consume_until_from(r, delim, &buf);
 }
 
 template <class B>
 Result<usize> skip_until_from(B& r, u8 delim) {
-  usize read = 0;
-  for (;;) {
-    bool done;
-    usize used;
-    {
-      Result<Slice<u8>> available = r.fill_buf();
-      if (available.is_err()) {
-        if (available.error().is_interrupted()) continue;
-        return Err(::std::move(available).error());
-      }
-      Slice<u8> bytes = *available;
-      const void* at = bytes.is_empty() ? nullptr : ::std::memchr(bytes.data(), delim, bytes.len());
-      done = at != nullptr || bytes.is_empty();
-      used = at != nullptr ? static_cast<usize>(static_cast<const u8*>(at) - bytes.data()) + 1
-                           : bytes.len();
-    }
-    r.consume(used);
-    read += used;
-    if (done) return Ok(read);
-  }
+  return consume_until_from(r, delim, nullptr);
 }
 
 template <class B>
-Result<usize> read_line_from(B& r, alloc::string::String& buf) {
-  return append_to_string(buf, [&](alloc::vec::Vec<u8>& bytes) {
+Result<usize> read_line_from(B& r, ::vela::alloc::string::String& buf) {
+  return append_to_string(buf, [&](::vela::alloc::vec::Vec<u8>& bytes) {
     return read_until_from(r, static_cast<u8>('\n'), bytes);
   });
 }
@@ -117,12 +104,12 @@ class Lines {
   explicit Lines(B inner) : inner_(::std::forward<B>(inner)) {}
 
   // The next line without its "\n" or "\r\n", an error, or nothing at the end of input.
-  Option<Result<alloc::string::String>> next() {
-    alloc::string::String line;
+  Option<Result<::vela::alloc::string::String>> next() {
+    ::vela::alloc::string::String line;
     Result<usize> n = inner_.read_line(line);
     if (n.is_err())
-      return Option<Result<alloc::string::String>>(
-          Result<alloc::string::String>(Err(::std::move(n).error())));
+      return Option<Result<::vela::alloc::string::String>>(
+          Result<::vela::alloc::string::String>(Err(::std::move(n).error())));
     if (*n == 0) return None;
     Slice<u8> bytes = line.as_bytes();
     usize len = bytes.len();
@@ -131,8 +118,8 @@ class Lines {
       if (len > 0 && bytes[len - 1] == '\r') --len;
     }
     line.truncate(len);
-    return Option<Result<alloc::string::String>>(
-        Result<alloc::string::String>(Ok(::std::move(line))));
+    return Option<Result<::vela::alloc::string::String>>(
+        Result<::vela::alloc::string::String>(Ok(::std::move(line))));
   }
 
  private:
@@ -145,15 +132,16 @@ class Split {
   Split(B inner, u8 delim) : inner_(::std::forward<B>(inner)), delim_(delim) {}
 
   // The next piece without the delimiter, an error, or nothing at the end of input.
-  Option<Result<alloc::vec::Vec<u8>>> next() {
-    alloc::vec::Vec<u8> piece;
+  Option<Result<::vela::alloc::vec::Vec<u8>>> next() {
+    ::vela::alloc::vec::Vec<u8> piece;
     Result<usize> n = inner_.read_until(delim_, piece);
     if (n.is_err())
-      return Option<Result<alloc::vec::Vec<u8>>>(
-          Result<alloc::vec::Vec<u8>>(Err(::std::move(n).error())));
+      return Option<Result<::vela::alloc::vec::Vec<u8>>>(
+          Result<::vela::alloc::vec::Vec<u8>>(Err(::std::move(n).error())));
     if (*n == 0) return None;
     if (piece.last() == delim_) piece.truncate(piece.len() - 1);
-    return Option<Result<alloc::vec::Vec<u8>>>(Result<alloc::vec::Vec<u8>>(Ok(::std::move(piece))));
+    return Option<Result<::vela::alloc::vec::Vec<u8>>>(
+        Result<::vela::alloc::vec::Vec<u8>>(Ok(::std::move(piece))));
   }
 
  private:

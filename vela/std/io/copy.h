@@ -15,8 +15,6 @@
 // written before it have arrived exactly once.
 #pragma once
 
-#include <concepts>
-
 #include "vela/std/io/error.h"
 #include "vela/std/io/pipe.h"
 #include "vela/std/io/read.h"
@@ -26,7 +24,7 @@ namespace vela::std::io {
 
 template <class T>
 concept CopyDescriptor = requires(const T& t) {
-  { t.copy_properties() } -> ::std::same_as<CopyFd>;
+  requires ::std::is_same_v<decltype(t.copy_properties()), CopyFd>;
 };
 
 // The stack-buffer loop.

@@ -4,15 +4,16 @@
 
 #include "vela/alloc/alloc/entry_points.h"
 #include "vela/alloc/alloc/handle_alloc_error.h"
+#include "vela/alloc/fmt/string_write.h"
+#include "vela/core/fmt/front_end.h"
 #include "vela/core/str/debug.h"
-#include "vela/format.h"
 #include "vela/std/sys/pal/unix/decode_error_kind.h"
 #include "vela/std/sys/pal/unix/os.h"
 
 namespace vela::std::io::error {
 namespace {
 
-using alloc::string::String;
+using ::vela::alloc::string::String;
 namespace os = sys::pal::unix::os;
 
 // The error object of Error::new_ with a text: Display writes the text as any text is
@@ -48,7 +49,7 @@ Repr Repr::new_(ErrorData data) {
     case ErrorData::Custom:
       break;
   }
-  return new_custom(alloc::boxed::Box<Custom>::from_raw(data.custom));
+  return new_custom(::vela::alloc::boxed::Box<Custom>::from_raw(data.custom));
 }
 
 }  // namespace repr_bitpacked
@@ -58,19 +59,19 @@ Error Error::new_(ErrorKind kind, Str message) {
 }
 
 Error Error::new_(ErrorKind kind, String&& message) {
-  return _new(kind, alloc::boxed::ErrorBox::make<StringError>(::std::move(message)));
+  return _new(kind, ::vela::alloc::boxed::ErrorBox::make<StringError>(::std::move(message)));
 }
 
-Error Error::_new(ErrorKind kind, alloc::boxed::ErrorBox&& error) {
+Error Error::_new(ErrorKind kind, ::vela::alloc::boxed::ErrorBox&& error) {
   core::alloc::Layout layout = core::alloc::Layout::of<Custom>();
   void* mem = __velac::__vela_alloc(layout.size(), layout.align());
   if (mem == nullptr) {
     // Nothing half-built escapes: the object goes first, then the failure is reported.
-    { alloc::boxed::ErrorBox dropped(::std::move(error)); }
-    alloc::alloc::handle_alloc_error(layout);
+    { ::vela::alloc::boxed::ErrorBox dropped(::std::move(error)); }
+    ::vela::alloc::alloc::handle_alloc_error(layout);
   }
   Custom* custom = ::new (mem) Custom{kind, ::std::move(error)};
-  return Error(Repr::new_custom(alloc::boxed::Box<Custom>::from_raw(custom)));
+  return Error(Repr::new_custom(::vela::alloc::boxed::Box<Custom>::from_raw(custom)));
 }
 
 Error Error::last_os_error() {
@@ -102,11 +103,11 @@ core::error::Error* Error::get_mut() {
   return &custom()->error.get_mut();
 }
 
-Option<alloc::boxed::ErrorBox> Error::into_inner() && {
+Option<::vela::alloc::boxed::ErrorBox> Error::into_inner() && {
   if (repr_.tag() != repr_bitpacked::TAG_CUSTOM) return None;
-  alloc::boxed::Box<Custom> record =
-      alloc::boxed::Box<Custom>::from_raw(::std::move(repr_).into_data().custom);
-  return Option<alloc::boxed::ErrorBox>(::std::move(record->error));
+  ::vela::alloc::boxed::Box<Custom> record =
+      ::vela::alloc::boxed::Box<Custom>::from_raw(::std::move(repr_).into_data().custom);
+  return Option<::vela::alloc::boxed::ErrorBox>(::std::move(record->error));
 }
 
 const core::error::Error* Error::source() const {

@@ -22,7 +22,6 @@
 #pragma once
 
 #include <type_traits>
-#include <utility>
 
 #include "vela/alloc/boxed/box.h"
 #include "vela/alloc/boxed/error_box.h"
@@ -30,11 +29,12 @@
 #include "vela/alloc/string/string.h"
 #include "vela/core/error/error.h"
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/core/panic/location.h"
 #include "vela/core/result/result.h"
+#include "vela/core/str/str.h"
 #include "vela/std/io/error/error_kind.h"
-#include "vela/str.h"
 #include "vela/types.h"
 
 namespace vela::std::io::error {
@@ -58,7 +58,7 @@ consteval SimpleMessage const_error(ErrorKind kind, Str message) {
 // The heap record of an error that carries an error object.
 struct Custom {
   ErrorKind kind;
-  alloc::boxed::ErrorBox error;
+  ::vela::alloc::boxed::ErrorBox error;
 };
 
 // The unpacked view of an error word.
@@ -118,7 +118,7 @@ class Repr {
   static Repr new_simple_message(const SimpleMessage& message) {
     return Repr(reinterpret_cast<usize>(&message) | TAG_SIMPLE_MESSAGE);
   }
-  static Repr new_custom(alloc::boxed::Box<Custom>&& custom) {
+  static Repr new_custom(::vela::alloc::boxed::Box<Custom>&& custom) {
     return Repr(reinterpret_cast<usize>(custom.into_raw()) | TAG_CUSTOM);
   }
 
@@ -171,7 +171,7 @@ class Repr {
     if ((bits_ & TAG_MASK) != TAG_CUSTOM) return;
     Custom* c = reinterpret_cast<Custom*>(bits_ - TAG_CUSTOM);
     bits_ = MOVED_FROM;
-    (void)alloc::boxed::Box<Custom>::from_raw(c);
+    (void)::vela::alloc::boxed::Box<Custom>::from_raw(c);
   }
 
   usize bits_;
@@ -187,19 +187,19 @@ class Error {
   // an owned string (an empty text allocates nothing) whose Display writes it padded like any
   // text and whose Debug writes it quoted.
   static Error new_(ErrorKind kind, Str message);
-  static Error new_(ErrorKind kind, alloc::string::String&& message);
+  static Error new_(ErrorKind kind, ::vela::alloc::string::String&& message);
   static Error new_(ErrorKind kind, const char* message) { return new_(kind, Str(message)); }
-  static Error new_(ErrorKind kind, alloc::boxed::ErrorBox&& error) {
+  static Error new_(ErrorKind kind, ::vela::alloc::boxed::ErrorBox&& error) {
     return _new(kind, ::std::move(error));
   }
   template <class E>
-  requires alloc::boxed::ErrorObject<::std::remove_cvref_t<E>>
+  requires ::vela::alloc::boxed::ErrorObject<::std::remove_cvref_t<E>>
   static Error new_(ErrorKind kind, E&& error) {
-    return _new(kind, alloc::boxed::ErrorBox::from(::std::forward<E>(error)));
+    return _new(kind, ::vela::alloc::boxed::ErrorBox::from(::std::forward<E>(error)));
   }
   // Allocates the Custom record for a boxed object. When that allocation fails, the object is
   // dropped first and the failure goes to the allocation-error path.
-  static Error _new(ErrorKind kind, alloc::boxed::ErrorBox&& error);
+  static Error _new(ErrorKind kind, ::vela::alloc::boxed::ErrorBox&& error);
 
   // new_ with the kind Other.
   template <class E>
@@ -215,7 +215,7 @@ class Error {
   static Error from(ErrorKind kind) { return Error(Repr::new_simple(kind)); }
   // An interior NUL in the bytes of a new C string: the bytes are dropped and the fixed text
   // "data provided contains a nul byte" (InvalidInput) stands for the error.
-  static Error from(alloc::ffi::c_str::NulError&& e);
+  static Error from(::vela::alloc::ffi::c_str::NulError&& e);
   explicit Error(ErrorKind kind) : repr_(Repr::new_simple(kind)) {}
   // A fixed text; the record must have static storage (see const_error).
   static Error from_static_message(const SimpleMessage& message) {
@@ -243,10 +243,10 @@ class Error {
   // The boxed object of a Custom error, or nothing for the other representations.
   const core::error::Error* get_ref() const;
   core::error::Error* get_mut();
-  Option<alloc::boxed::ErrorBox> into_inner() &&;
+  Option<::vela::alloc::boxed::ErrorBox> into_inner() &&;
   // The boxed object as an E when it is one; otherwise the error itself, unchanged.
   template <class E>
-  core::result::Result<alloc::boxed::Box<E>, Error> downcast() && {
+  core::result::Result<::vela::alloc::boxed::Box<E>, Error> downcast() && {
     if (repr_.tag() == repr_bitpacked::TAG_CUSTOM && custom()->error.is<E>())
       return Ok(*custom()->error.downcast<E>());
     return Err(::std::move(*this));

@@ -1,8 +1,6 @@
 // Byte streams over memory: reading from a byte slice and appending to a byte vector.
 #pragma once
 
-#include <cstring>
-
 #include "vela/alloc/vec/vec.h"
 #include "vela/slice.h"
 #include "vela/std/io/buf_read.h"
@@ -41,7 +39,7 @@ class SliceReader final : public BufRead {
     take_into(buf.data(), buf.len());
     return Ok();
   }
-  Result<usize> read_to_end(alloc::vec::Vec<u8>& buf) override {
+  Result<usize> read_to_end(::vela::alloc::vec::Vec<u8>& buf) override {
     usize n = rest_.len();
     if (buf.try_reserve(n).is_err()) return Err(Error::from(ErrorKind::OutOfMemory));
     buf.extend_from_slice(rest_);
@@ -56,7 +54,7 @@ class SliceReader final : public BufRead {
 
  private:
   void take_into(u8* out, usize n) {
-    if (n != 0) ::std::memcpy(out, rest_.data(), n);
+    if (n != 0) __builtin_memcpy(out, rest_.data(), n);
     rest_ = Slice<u8>(rest_.data() + n, rest_.len() - n);
   }
   Slice<u8> rest_;
@@ -66,9 +64,9 @@ class SliceReader final : public BufRead {
 // goes to the allocation-error path); a vectored write reserves the total first.
 class VecWriter final : public Write {
  public:
-  explicit VecWriter(alloc::vec::Vec<u8>& vec) : vec_(&vec) {}
+  explicit VecWriter(::vela::alloc::vec::Vec<u8>& vec) : vec_(&vec) {}
 
-  alloc::vec::Vec<u8>& vec() const { return *vec_; }
+  ::vela::alloc::vec::Vec<u8>& vec() const { return *vec_; }
 
   Result<usize> write(Slice<u8> buf) override {
     vec_->extend_from_slice(buf);
@@ -96,7 +94,7 @@ class VecWriter final : public Write {
   }
 
  private:
-  alloc::vec::Vec<u8>* vec_;
+  ::vela::alloc::vec::Vec<u8>* vec_;
 };
 
 }  // namespace vela::std::io

@@ -4,18 +4,6 @@
 
 namespace vela::std::io {
 
-Result<PipeReader> PipeReader::try_clone() const {
-  Result<os::fd::OwnedFd> fd = fd_.as_inner().try_clone();
-  VELA_IO_TRY(fd);
-  return Ok(PipeReader(::std::move(*fd)));
-}
-
-Result<PipeWriter> PipeWriter::try_clone() const {
-  Result<os::fd::OwnedFd> fd = fd_.as_inner().try_clone();
-  VELA_IO_TRY(fd);
-  return Ok(PipeWriter(::std::move(*fd)));
-}
-
 Result<PipePair> pipe() {
   Result<sys::pipe::unix::AnonPipe> p = sys::pipe::unix::anon_pipe();
   VELA_IO_TRY(p);

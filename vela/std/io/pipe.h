@@ -23,10 +23,35 @@ struct CopyFd {
   sys::pal::unix::kernel_copy::FdMeta meta;
 };
 
-class PipeReader final : public Read {
+// What both ends share: the owned descriptor, duplication and the copy properties.
+template <class End>
+class PipeEnd {
+ public:
+  explicit PipeEnd(os::fd::OwnedFd fd) : fd_(static_cast<os::fd::OwnedFd&&>(fd)) {}
+
+  // Another end for the same pipe (a close-on-exec duplicate).
+  Result<End> try_clone() const {
+    Result<os::fd::OwnedFd> fd = fd_.as_inner().try_clone();
+    VELA_IO_TRY(fd);
+    return Ok(End(static_cast<os::fd::OwnedFd&&>(*fd)));
+  }
+  os::fd::BorrowedFd as_fd() const { return fd_.as_fd(); }
+  os::fd::RawFd as_raw_fd() const { return fd_.as_raw_fd(); }
+  os::fd::OwnedFd into_owned() && {
+    return static_cast<sys::fd::unix::FileDesc&&>(fd_).into_inner();
+  }
+  CopyFd copy_properties() const {
+    return CopyFd{fd_.as_raw_fd(), sys::pal::unix::kernel_copy::FdMeta::pipe()};
+  }
+
+ protected:
+  sys::fd::unix::FileDesc fd_;
+};
+
+class PipeReader final : public Read, public PipeEnd<PipeReader> {
  public:
   // Takes over a descriptor (normally the read end of a pipe).
-  explicit PipeReader(os::fd::OwnedFd fd) : fd_(static_cast<os::fd::OwnedFd&&>(fd)) {}
+  explicit PipeReader(os::fd::OwnedFd fd) : PipeEnd(static_cast<os::fd::OwnedFd&&>(fd)) {}
 
   Result<usize> read(MutSlice<u8> buf) override { return fd_.read(buf); }
   Result<usize> read_vectored(MutSlice<IoSliceMut> bufs) override {
@@ -34,45 +59,21 @@ class PipeReader final : public Read {
   }
   bool is_read_vectored() const override { return true; }
   Result<Unit> read_buf(BorrowedCursor cursor) override { return fd_.read_buf(cursor); }
-  Result<usize> read_to_end(alloc::vec::Vec<u8>& buf) override { return fd_.read_to_end(buf); }
-
-  Result<PipeReader> try_clone() const;
-  os::fd::BorrowedFd as_fd() const { return fd_.as_fd(); }
-  os::fd::RawFd as_raw_fd() const { return fd_.as_raw_fd(); }
-  os::fd::OwnedFd into_owned() && {
-    return static_cast<sys::fd::unix::FileDesc&&>(fd_).into_inner();
+  Result<usize> read_to_end(::vela::alloc::vec::Vec<u8>& buf) override {
+    return fd_.read_to_end(buf);
   }
-  CopyFd copy_properties() const {
-    return CopyFd{fd_.as_raw_fd(), sys::pal::unix::kernel_copy::FdMeta::pipe()};
-  }
-
- private:
-  sys::fd::unix::FileDesc fd_;
 };
 
-class PipeWriter final : public Write {
+class PipeWriter final : public Write, public PipeEnd<PipeWriter> {
  public:
   // Takes over a descriptor (normally the write end of a pipe).
-  explicit PipeWriter(os::fd::OwnedFd fd) : fd_(static_cast<os::fd::OwnedFd&&>(fd)) {}
+  explicit PipeWriter(os::fd::OwnedFd fd) : PipeEnd(static_cast<os::fd::OwnedFd&&>(fd)) {}
 
   Result<usize> write(Slice<u8> buf) override { return fd_.write(buf); }
   Result<usize> write_vectored(Slice<IoSlice> bufs) override { return fd_.write_vectored(bufs); }
   bool is_write_vectored() const override { return true; }
   // Nothing is held back.
   Result<Unit> flush() override { return Ok(); }
-
-  Result<PipeWriter> try_clone() const;
-  os::fd::BorrowedFd as_fd() const { return fd_.as_fd(); }
-  os::fd::RawFd as_raw_fd() const { return fd_.as_raw_fd(); }
-  os::fd::OwnedFd into_owned() && {
-    return static_cast<sys::fd::unix::FileDesc&&>(fd_).into_inner();
-  }
-  CopyFd copy_properties() const {
-    return CopyFd{fd_.as_raw_fd(), sys::pal::unix::kernel_copy::FdMeta::pipe()};
-  }
-
- private:
-  sys::fd::unix::FileDesc fd_;
 };
 
 struct PipePair {

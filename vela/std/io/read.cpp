@@ -5,8 +5,8 @@
 namespace vela::std::io {
 namespace {
 
-using alloc::string::String;
-using alloc::vec::Vec;
+using ::vela::alloc::string::String;
+using ::vela::alloc::vec::Vec;
 
 // Reads once into a small stack buffer and appends what came, retrying Interrupted. Used
 // where a read into the vector itself could make it allocate or grow for nothing.

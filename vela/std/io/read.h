@@ -8,13 +8,12 @@
 // Every loop here retries a read that fails with Interrupted; a single `read` call does not.
 #pragma once
 
-#include <cstring>
 #include <type_traits>
-#include <utility>
 
 #include "vela/alloc/string/string.h"
 #include "vela/alloc/vec/vec.h"
 #include "vela/core/io/borrowed_buf.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/slice.h"
 #include "vela/std/io/error.h"
@@ -58,10 +57,10 @@ class Read {
   virtual Result<Unit> read_buf_exact(BorrowedCursor cursor);
   // Appends everything up to the end of input and returns how many bytes were appended. Data
   // read before an error stays in buf.
-  virtual Result<usize> read_to_end(alloc::vec::Vec<u8>& buf);
+  virtual Result<usize> read_to_end(::vela::alloc::vec::Vec<u8>& buf);
   // The same for text: the appended bytes must be UTF-8, otherwise the string is left as it
   // was and the result is "stream did not contain valid UTF-8" (InvalidData).
-  virtual Result<usize> read_to_string(alloc::string::String& buf);
+  virtual Result<usize> read_to_string(::vela::alloc::string::String& buf);
 
   Read& by_ref() { return *this; }
   // The bytes one at a time.
@@ -87,15 +86,17 @@ Result<Unit> default_read_buf_exact(Read& r, BorrowedCursor cursor);
 // without one, reads start at 8192 bytes and grow while the source fills them. A 32-byte
 // probe read keeps empty sources from allocating and vectors sized exactly from being grown
 // just to see the end.
-Result<usize> default_read_to_end(Read& r, alloc::vec::Vec<u8>& buf, Option<usize> size_hint);
-Result<usize> default_read_to_string(Read& r, alloc::string::String& buf, Option<usize> size_hint);
+Result<usize> default_read_to_end(Read& r, ::vela::alloc::vec::Vec<u8>& buf,
+                                  Option<usize> size_hint);
+Result<usize> default_read_to_string(Read& r, ::vela::alloc::string::String& buf,
+                                     Option<usize> size_hint);
 
 // Runs `append(bytes)` on the string's bytes and keeps what it appended only when that is
 // UTF-8; otherwise the string goes back to its old length and the result is append's error,
 // or "stream did not contain valid UTF-8" when append succeeded. The string never holds
 // invalid UTF-8, also when append unwinds.
 template <class F>
-Result<usize> append_to_string(alloc::string::String& buf, F&& append);
+Result<usize> append_to_string(::vela::alloc::string::String& buf, F&& append);
 
 // Whether bytes are UTF-8 (the check of append_to_string). Lines of text are mostly short and
 // ASCII: a word-wide test for any byte with its top bit set settles those inline, and only
@@ -108,10 +109,10 @@ inline bool is_utf8(Slice<u8> bytes) {
   if (len >= 8) {
     u64 w;
     for (usize i = 0; i + 8 <= len; i += 8) {
-      ::std::memcpy(&w, p + i, sizeof w);
+      __builtin_memcpy(&w, p + i, sizeof w);
       seen |= w;
     }
-    ::std::memcpy(&w, p + len - 8, sizeof w);  // the tail, overlapping the last whole word
+    __builtin_memcpy(&w, p + len - 8, sizeof w);  // the tail, overlapping the last whole word
     seen |= w;
   } else {
     for (usize i = 0; i < len; ++i) seen |= p[i];
@@ -196,10 +197,10 @@ class Chain final : public Read {
 };
 
 template <class F>
-Result<usize> append_to_string(alloc::string::String& buf, F&& append) {
-  alloc::vec::Vec<u8>& bytes = buf.as_mut_vec();
+Result<usize> append_to_string(::vela::alloc::string::String& buf, F&& append) {
+  ::vela::alloc::vec::Vec<u8>& bytes = buf.as_mut_vec();
   struct Guard {
-    alloc::vec::Vec<u8>* bytes;
+    ::vela::alloc::vec::Vec<u8>* bytes;
     usize keep;
     ~Guard() { bytes->truncate(keep); }
   } guard{&bytes, bytes.len()};

@@ -1,6 +1,6 @@
 #include "vela/std/io/stdio.h"
 
-#include "vela/format.h"
+#include "vela/core/fmt/front_end.h"
 #include "vela/std/io/impls.h"
 #include "vela/std/sys/pal/unix/kernel_copy.h"
 
@@ -144,8 +144,8 @@ bool print_to_buffer_if_capture_used(const core::fmt::Arguments& args) {
   // stream instead of into the sink it is already writing.
   RestoreCapture restore(::std::move(**taken));
   {
-    sync::LockResult<sync::MutexGuard<alloc::vec::Vec<u8>>> locked = restore.sink()->lock();
-    sync::MutexGuard<alloc::vec::Vec<u8>> guard =
+    sync::LockResult<sync::MutexGuard<::vela::alloc::vec::Vec<u8>>> locked = restore.sink()->lock();
+    sync::MutexGuard<::vela::alloc::vec::Vec<u8>> guard =
         locked.is_ok() ? ::std::move(*locked) : ::std::move(locked).error().into_inner();
     VecWriter out(*guard);
     (void)out.write_fmt(args);

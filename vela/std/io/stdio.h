@@ -96,16 +96,20 @@ class StdinLock final : public BufRead {
   Result<Unit> read_buf_exact(BorrowedCursor cursor) override {
     return guard_->read_buf_exact(cursor);
   }
-  Result<usize> read_to_end(alloc::vec::Vec<u8>& buf) override { return guard_->read_to_end(buf); }
-  Result<usize> read_to_string(alloc::string::String& buf) override {
+  Result<usize> read_to_end(::vela::alloc::vec::Vec<u8>& buf) override {
+    return guard_->read_to_end(buf);
+  }
+  Result<usize> read_to_string(::vela::alloc::string::String& buf) override {
     return guard_->read_to_string(buf);
   }
   Result<Slice<u8>> fill_buf() override { return guard_->fill_buf(); }
   void consume(usize amount) override { guard_->consume(amount); }
-  Result<usize> read_until(u8 delim, alloc::vec::Vec<u8>& buf) override {
+  Result<usize> read_until(u8 delim, ::vela::alloc::vec::Vec<u8>& buf) override {
     return guard_->read_until(delim, buf);
   }
-  Result<usize> read_line(alloc::string::String& buf) override { return guard_->read_line(buf); }
+  Result<usize> read_line(::vela::alloc::string::String& buf) override {
+    return guard_->read_line(buf);
+  }
 
   // io::copy from standard input: the buffered bytes first, then from the descriptor.
   template <class W>
@@ -123,7 +127,9 @@ class Stdin final : public Read {
   // The lock; a lock poisoned by an earlier panic is used anyway.
   StdinLock lock() const;
   // One line, with its newline, appended to buf (0 at the end of input).
-  Result<usize> read_line(alloc::string::String& buf) const { return lock().read_line(buf); }
+  Result<usize> read_line(::vela::alloc::string::String& buf) const {
+    return lock().read_line(buf);
+  }
   // The lines of standard input, without their "\n" or "\r\n", holding the lock.
   Lines<StdinLock> lines() const { return Lines<StdinLock>(lock()); }
 
@@ -137,8 +143,10 @@ class Stdin final : public Read {
   Result<Unit> read_buf_exact(BorrowedCursor cursor) override {
     return lock().read_buf_exact(cursor);
   }
-  Result<usize> read_to_end(alloc::vec::Vec<u8>& buf) override { return lock().read_to_end(buf); }
-  Result<usize> read_to_string(alloc::string::String& buf) override {
+  Result<usize> read_to_end(::vela::alloc::vec::Vec<u8>& buf) override {
+    return lock().read_to_end(buf);
+  }
+  Result<usize> read_to_string(::vela::alloc::string::String& buf) override {
     return lock().read_to_string(buf);
   }
 
@@ -146,13 +154,15 @@ class Stdin final : public Read {
   const StdinInner* inner_;
 };
 
-// Standard output held by this thread for the lock's lifetime (re-entrant: the same thread may
-// lock again, and print, meanwhile).
-class StdoutLock final : public Write {
+// The writing side of a stream lock: every operation borrows the stream's cell for that one
+// call, so a print made from inside the formatting of another finds the cell free.
+template <class W>
+class CellWriteLock : public Write {
  public:
-  explicit StdoutLock(sync::ReentrantLockGuard<core::cell::RefCell<LineWriter<StdoutRaw>>>&& g)
-      : guard_(static_cast<decltype(g)&&>(g)) {}
-  StdoutLock(StdoutLock&&) = default;
+  using Guard = sync::ReentrantLockGuard<core::cell::RefCell<W>>;
+
+  explicit CellWriteLock(Guard&& guard) : guard_(static_cast<Guard&&>(guard)) {}
+  CellWriteLock(CellWriteLock&&) = default;
 
   Result<usize> write(Slice<u8> buf) override { return guard_->borrow_mut()->write(buf); }
   Result<usize> write_vectored(Slice<IoSlice> bufs) override {
@@ -165,78 +175,66 @@ class StdoutLock final : public Write {
   }
   Result<Unit> flush() override { return guard_->borrow_mut()->flush(); }
 
+ protected:
+  Guard guard_;
+};
+
+// The writing side of a stream handle: every operation takes the handle's lock for its
+// duration.
+template <class Handle>
+class LockingWrite : public Write {
+ public:
+  Result<usize> write(Slice<u8> buf) override { return self().lock().write(buf); }
+  Result<usize> write_vectored(Slice<IoSlice> bufs) override {
+    return self().lock().write_vectored(bufs);
+  }
+  bool is_write_vectored() const override { return true; }
+  Result<Unit> write_all(Slice<u8> buf) override { return self().lock().write_all(buf); }
+  Result<Unit> write_all_vectored(MutSlice<IoSlice> bufs) override {
+    return self().lock().write_all_vectored(bufs);
+  }
+  Result<Unit> write_fmt(const core::fmt::Arguments& args) override {
+    return self().lock().write_fmt(args);
+  }
+  Result<Unit> flush() override { return self().lock().flush(); }
+
+ private:
+  const Handle& self() const { return static_cast<const Handle&>(*this); }
+};
+
+// Standard output held by this thread for the lock's lifetime (re-entrant: the same thread may
+// lock again, and print, meanwhile).
+class StdoutLock final : public CellWriteLock<LineWriter<StdoutRaw>> {
+ public:
+  using CellWriteLock::CellWriteLock;
+
   // io::copy into standard output: the line buffer is flushed first, then the copy goes to
   // the descriptor (through the in-kernel paths when the reader has a descriptor).
   template <class R>
   Result<u64> copy_from(R& reader);
-
- private:
-  sync::ReentrantLockGuard<core::cell::RefCell<LineWriter<StdoutRaw>>> guard_;
 };
 
 // A handle to standard output. Each operation takes the re-entrant lock for its duration.
-class Stdout final : public Write {
+class Stdout final : public LockingWrite<Stdout> {
  public:
   explicit Stdout(const StdoutInner& inner) : inner_(&inner) {}
-
   StdoutLock lock() const { return StdoutLock(inner_->lock()); }
-
-  Result<usize> write(Slice<u8> buf) override { return lock().write(buf); }
-  Result<usize> write_vectored(Slice<IoSlice> bufs) override { return lock().write_vectored(bufs); }
-  bool is_write_vectored() const override { return true; }
-  Result<Unit> write_all(Slice<u8> buf) override { return lock().write_all(buf); }
-  Result<Unit> write_all_vectored(MutSlice<IoSlice> bufs) override {
-    return lock().write_all_vectored(bufs);
-  }
-  Result<Unit> write_fmt(const core::fmt::Arguments& args) override {
-    return lock().write_fmt(args);
-  }
-  Result<Unit> flush() override { return lock().flush(); }
 
  private:
   const StdoutInner* inner_;
 };
 
-class StderrLock final : public Write {
+// Standard error held by this thread; nothing is buffered, so flushing does nothing.
+class StderrLock final : public CellWriteLock<StderrRaw> {
  public:
-  explicit StderrLock(sync::ReentrantLockGuard<core::cell::RefCell<StderrRaw>>&& g)
-      : guard_(static_cast<decltype(g)&&>(g)) {}
-  StderrLock(StderrLock&&) = default;
-
-  Result<usize> write(Slice<u8> buf) override { return guard_->borrow_mut()->write(buf); }
-  Result<usize> write_vectored(Slice<IoSlice> bufs) override {
-    return guard_->borrow_mut()->write_vectored(bufs);
-  }
-  bool is_write_vectored() const override { return true; }
-  Result<Unit> write_all(Slice<u8> buf) override { return guard_->borrow_mut()->write_all(buf); }
-  Result<Unit> write_all_vectored(MutSlice<IoSlice> bufs) override {
-    return guard_->borrow_mut()->write_all_vectored(bufs);
-  }
-  // Nothing is buffered.
-  Result<Unit> flush() override { return Ok(); }
+  using CellWriteLock::CellWriteLock;
   CopyFd copy_properties() const;
-
- private:
-  sync::ReentrantLockGuard<core::cell::RefCell<StderrRaw>> guard_;
 };
 
-class Stderr final : public Write {
+class Stderr final : public LockingWrite<Stderr> {
  public:
   explicit Stderr(const StderrInner& inner) : inner_(&inner) {}
-
   StderrLock lock() const { return StderrLock(inner_->lock()); }
-
-  Result<usize> write(Slice<u8> buf) override { return lock().write(buf); }
-  Result<usize> write_vectored(Slice<IoSlice> bufs) override { return lock().write_vectored(bufs); }
-  bool is_write_vectored() const override { return true; }
-  Result<Unit> write_all(Slice<u8> buf) override { return lock().write_all(buf); }
-  Result<Unit> write_all_vectored(MutSlice<IoSlice> bufs) override {
-    return lock().write_all_vectored(bufs);
-  }
-  Result<Unit> write_fmt(const core::fmt::Arguments& args) override {
-    return lock().write_fmt(args);
-  }
-  Result<Unit> flush() override { return Ok(); }
 
  private:
   const StderrInner* inner_;
@@ -251,7 +249,7 @@ Stdout stdout();
 Stderr stderr();
 
 // A capture sink: the bytes a thread prints while the sink is installed.
-using LocalStream = alloc::sync::Arc<sync::Mutex<alloc::vec::Vec<u8>>>;
+using LocalStream = ::vela::alloc::sync::Arc<sync::Mutex<::vela::alloc::vec::Vec<u8>>>;
 
 // Whether any thread ever installed a sink; false until the first one is, then true for good.
 extern Atomic<bool> OUTPUT_CAPTURE_USED;
@@ -285,16 +283,7 @@ namespace vela::std::io::stdio {
 
 template <class W>
 Result<u64> StdinLock::copy_to(W& writer) {
-  Slice<u8> buffered = guard_->buffer();
-  u64 drained = buffered.len();
-  if (drained != 0) {
-    Result<Unit> wrote = writer.write_all(buffered);
-    VELA_IO_TRY(wrote);
-    guard_->discard_buffer();
-  }
-  Result<u64> rest = io::copy(guard_->get_mut(), writer);
-  VELA_IO_TRY(rest);
-  return Ok(drained + *rest);
+  return guard_->copy_to(writer);
 }
 
 template <class R>

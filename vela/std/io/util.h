@@ -2,8 +2,6 @@
 // (one byte forever) and Sink (accepts and drops every write).
 #pragma once
 
-#include <cstring>
-
 #include "vela/core/fmt/formatter.h"
 #include "vela/std/io/buf_read.h"
 #include "vela/std/io/error.h"
@@ -24,11 +22,11 @@ class Repeat final : public Read {
  public:
   explicit Repeat(u8 byte) : byte_(byte) {}
   Result<usize> read(MutSlice<u8> buf) override {
-    if (!buf.is_empty()) ::std::memset(buf.data(), byte_, buf.len());
+    if (!buf.is_empty()) __builtin_memset(buf.data(), byte_, buf.len());
     return Ok(buf.len());
   }
   Result<Unit> read_buf(BorrowedCursor cursor) override {
-    ::std::memset(cursor.as_mut(), byte_, cursor.capacity());
+    __builtin_memset(cursor.as_mut(), byte_, cursor.capacity());
     cursor.advance(cursor.capacity());
     return Ok();
   }

@@ -7,10 +7,10 @@
 #pragma once
 
 #include "vela/core/fmt/arguments.h"
+#include "vela/core/str/str.h"
 #include "vela/slice.h"
 #include "vela/std/io/error.h"
 #include "vela/std/io/io_slice.h"
-#include "vela/str.h"
 #include "vela/types.h"
 
 namespace vela::std::io {

@@ -7,7 +7,7 @@
 // result.
 #pragma once
 
-#include "vela/format.h"
+#include "vela/core/fmt/front_end.h"
 #include "vela/std/io/error.h"
 #include "vela/std/io/write.h"
 

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <compare>
-#include <cstring>
 #include <new>
 
 #include "vela/core/fmt/error.h"
@@ -150,7 +149,7 @@ class Components {
     usize i = 0;
     for (; i + 8 <= n; i += 8) {
       u64 w;
-      ::std::memcpy(&w, p + i, 8);
+      __builtin_memcpy(&w, p + i, 8);
       w ^= ONES * '/';
       // The lowest flagged byte is exact (a borrow only runs upwards from a zero byte).
       const u64 zero = (w - ONES) & ~w & HIGHS;

@@ -12,18 +12,18 @@
 #pragma once
 
 #include <compare>
-#include <utility>
 
 #include "vela/alloc/string/cow_str.h"
 #include "vela/alloc/string/string.h"
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/traits.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/core/result/result.h"
+#include "vela/core/str/str.h"
 #include "vela/std/ffi/os_str.h"
 #include "vela/std/io/error.h"
 #include "vela/std/path/components.h"
-#include "vela/str.h"
 #include "vela/types.h"
 
 namespace vela::std::path {
@@ -55,13 +55,13 @@ class Path {
   constexpr Path(ffi::OsStr s) : inner_(s) {}
   constexpr Path(Str s) : inner_(s) {}
   constexpr Path(const char* s) : inner_(s) {}
-  Path(const alloc::string::String& s) : inner_(s.as_str()) {}
+  Path(const ::vela::alloc::string::String& s) : inner_(s.as_str()) {}
   Path(const ffi::OsString& s) : inner_(s.as_os_str()) {}
 
   constexpr ffi::OsStr as_os_str() const { return inner_; }
   Slice<u8> as_encoded_bytes() const { return inner_.as_encoded_bytes(); }
   [[nodiscard]] Option<Str> to_str() const { return inner_.to_str(); }
-  alloc::string::CowStr to_string_lossy() const { return inner_.to_string_lossy(); }
+  ::vela::alloc::string::CowStr to_string_lossy() const { return inner_.to_string_lossy(); }
   PathBuf to_path_buf() const;
   constexpr bool is_empty() const { return inner_.is_empty(); }
 
@@ -138,7 +138,7 @@ class PathBuf {
   static PathBuf with_capacity(usize cap) { return PathBuf(ffi::OsString::with_capacity(cap)); }
   static PathBuf from(Path p) { return PathBuf(ffi::OsString::from(p.as_os_str())); }
   static PathBuf from(ffi::OsString&& s) { return PathBuf(::std::move(s)); }
-  static PathBuf from(alloc::string::String&& s) {
+  static PathBuf from(::vela::alloc::string::String&& s) {
     return PathBuf(ffi::OsString::from(::std::move(s)));
   }
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "vela/format.h"
+#include "vela/core/fmt/front_end.h"
 #include "vela/std/path/path.h"
 
 namespace vela::std::path {

@@ -7,9 +7,8 @@
 // may be spurious: wait in a loop on the condition, or use the `_while` forms.
 #pragma once
 
-#include <utility>
-
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/time/duration.h"
 #include "vela/std/sync/mutex.h"
 #include "vela/std/sys/sync/condvar/futex.h"

@@ -10,11 +10,11 @@
 
 #include <new>
 #include <type_traits>
-#include <utility>
 
 #include "vela/core/cell/once_cell.h"
 #include "vela/core/fmt/builders.h"
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/mem/move.h"
 #include "vela/std/sys/sync/once/futex.h"
 
 namespace vela::std::sync::lazy_lock {

@@ -7,10 +7,9 @@
 // compared with zero, inline in every caller.
 #pragma once
 
-#include <utility>
-
 #include "vela/core/fmt/builders.h"
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/mem/move.h"
 #include "vela/std/sys/sync/once/futex.h"
 
 namespace vela::std::sync::once {

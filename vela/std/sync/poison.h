@@ -6,12 +6,11 @@
 // the guard comes back inside a PoisonError, from which `into_inner` recovers it.
 #pragma once
 
-#include <utility>
-
 #include "vela/core/fmt/builders.h"
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/fmt/traits.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/result/result.h"
 #include "vela/core/sync/atomic.h"
 #include "vela/std/panicking/panic_count.h"

@@ -7,10 +7,10 @@
 #pragma once
 
 #include <type_traits>
-#include <utility>
 
 #include "vela/core/fmt/builders.h"
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/core/sync/atomic.h"
 #include "vela/std/sys/sync/mutex/futex.h"

@@ -6,10 +6,10 @@
 #pragma once
 
 #include <type_traits>
-#include <utility>
 
 #include "vela/core/fmt/builders.h"
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/result/result.h"
 #include "vela/std/sync/poison.h"
 #include "vela/std/sys/sync/rwlock/futex.h"

@@ -11,10 +11,10 @@
 #pragma once
 
 #include <type_traits>
-#include <utility>
 
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/traits.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/panic/location.h"
 #include "vela/core/result/result.h"
 #include "vela/std/sys/thread_local/storage.h"

@@ -69,7 +69,10 @@ class Instant {
   constexpr Instant& operator-=(Duration d) { return *this = sub(d); }
 
   friend constexpr bool operator==(const Instant&, const Instant&) = default;
-  friend constexpr auto operator<=>(const Instant&, const Instant&) = default;
+  friend constexpr bool operator<(const Instant& a, const Instant& b) { return a.t_ < b.t_; }
+  friend constexpr bool operator>(const Instant& a, const Instant& b) { return b.t_ < a.t_; }
+  friend constexpr bool operator<=(const Instant& a, const Instant& b) { return !(b.t_ < a.t_); }
+  friend constexpr bool operator>=(const Instant& a, const Instant& b) { return !(a.t_ < b.t_); }
 
   constexpr const Timespec& as_timespec() const { return t_; }
   static constexpr Instant from_timespec(Timespec t) { return Instant(t); }

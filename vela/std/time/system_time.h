@@ -67,7 +67,14 @@ class SystemTime {
   constexpr SystemTime& operator-=(Duration d) { return *this = sub(d); }
 
   friend constexpr bool operator==(const SystemTime&, const SystemTime&) = default;
-  friend constexpr auto operator<=>(const SystemTime&, const SystemTime&) = default;
+  friend constexpr bool operator<(const SystemTime& a, const SystemTime& b) { return a.t_ < b.t_; }
+  friend constexpr bool operator>(const SystemTime& a, const SystemTime& b) { return b.t_ < a.t_; }
+  friend constexpr bool operator<=(const SystemTime& a, const SystemTime& b) {
+    return !(b.t_ < a.t_);
+  }
+  friend constexpr bool operator>=(const SystemTime& a, const SystemTime& b) {
+    return !(a.t_ < b.t_);
+  }
 
   constexpr const Timespec& as_timespec() const { return t_; }
   static constexpr SystemTime from_timespec(Timespec t) { return SystemTime(t); }

@@ -6,8 +6,6 @@
 // the unread data is [pos, filled).
 #pragma once
 
-#include <cstring>
-
 #include "vela/alloc/vec/vec.h"
 #include "vela/core/io/borrowed_buf.h"
 #include "vela/slice.h"
@@ -20,7 +18,7 @@ class Buffer {
  public:
   // One allocation of `capacity` bytes, left uninitialised (none for 0).
   static Buffer with_capacity(usize capacity) {
-    return Buffer(alloc::vec::Vec<u8>::with_capacity(capacity));
+    return Buffer(::vela::alloc::vec::Vec<u8>::with_capacity(capacity));
   }
 
   usize capacity() const { return storage_.capacity(); }
@@ -41,13 +39,13 @@ class Buffer {
   }
   // Copies the next `n` buffered bytes (which must be there) into `out` and consumes them.
   void take_into(u8* out, usize n) {
-    if (n != 0) ::std::memcpy(out, data() + pos_, n);
+    if (n != 0) __builtin_memcpy(out, data() + pos_, n);
     pos_ += n;
   }
   // Moves the unread bytes to the front: filled -= pos, pos = 0.
   void backshift() {
     usize unread = filled_ - pos_;
-    if (pos_ != 0 && unread != 0) ::std::memmove(data(), data() + pos_, unread);
+    if (pos_ != 0 && unread != 0) __builtin_memmove(data(), data() + pos_, unread);
     filled_ = unread;
     pos_ = 0;
   }
@@ -71,10 +69,10 @@ class Buffer {
   }
 
  private:
-  explicit Buffer(alloc::vec::Vec<u8>&& storage) : storage_(::std::move(storage)) {}
+  explicit Buffer(::vela::alloc::vec::Vec<u8>&& storage) : storage_(::std::move(storage)) {}
   u8* data() const { return const_cast<u8*>(storage_.data()); }
 
-  alloc::vec::Vec<u8> storage_;  // length stays 0: the region is its spare capacity
+  ::vela::alloc::vec::Vec<u8> storage_;  // length stays 0: the region is its spare capacity
   usize pos_ = 0;
   usize filled_ = 0;
   usize initialized_ = 0;

@@ -11,11 +11,9 @@
 // fill_buf. Unread bytes are lost by into_inner.
 #pragma once
 
-#include <cstring>
-#include <utility>
-
 #include "vela/alloc/string/string.h"
 #include "vela/alloc/vec/vec.h"
+#include "vela/core/mem/move.h"
 #include "vela/std/io/buf_read.h"
 #include "vela/std/io/buffered/buffer.h"
 #include "vela/std/io/error.h"
@@ -114,7 +112,7 @@ class BufReader final : public BufRead {
   }
 
   // The buffered bytes first, then the source's own read_to_end.
-  Result<usize> read_to_end(alloc::vec::Vec<u8>& buf) override {
+  Result<usize> read_to_end(::vela::alloc::vec::Vec<u8>& buf) override {
     Slice<u8> buffered = buf_.buffer();
     usize nread = buffered.len();
     if (buf.try_reserve(nread).is_err()) return Err(Error::from(ErrorKind::OutOfMemory));
@@ -128,10 +126,11 @@ class BufReader final : public BufRead {
   // Into an empty string the bytes go straight into its storage and are checked there; into a
   // non-empty one they are read into a separate vector and checked on their own, so an
   // incomplete character at the end of the existing text is never completed by new bytes.
-  Result<usize> read_to_string(alloc::string::String& buf) override {
+  Result<usize> read_to_string(::vela::alloc::string::String& buf) override {
     if (buf.is_empty())
-      return append_to_string(buf, [&](alloc::vec::Vec<u8>& bytes) { return read_to_end(bytes); });
-    alloc::vec::Vec<u8> bytes;
+      return append_to_string(
+          buf, [&](::vela::alloc::vec::Vec<u8>& bytes) { return read_to_end(bytes); });
+    ::vela::alloc::vec::Vec<u8> bytes;
     Result<usize> n = read_to_end(bytes);
     VELA_IO_TRY(n);
     if (!is_utf8(bytes.as_slice())) return Err(Error::from_static_message(error::INVALID_UTF8));
@@ -139,11 +138,11 @@ class BufReader final : public BufRead {
     return Ok(bytes.len());
   }
 
-  Result<usize> read_until(u8 delim, alloc::vec::Vec<u8>& buf) override {
+  Result<usize> read_until(u8 delim, ::vela::alloc::vec::Vec<u8>& buf) override {
     return read_until_from(*this, delim, buf);
   }
   Result<usize> skip_until(u8 delim) override { return skip_until_from(*this, delim); }
-  Result<usize> read_line(alloc::string::String& buf) override {
+  Result<usize> read_line(::vela::alloc::string::String& buf) override {
     return read_line_from(*this, buf);
   }
 

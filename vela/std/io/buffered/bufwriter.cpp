@@ -1,6 +1,6 @@
 #include "vela/std/io/buffered/bufwriter.h"
 
-#include "vela/format.h"
+#include "vela/core/fmt/front_end.h"
 
 namespace vela::std::io::buffered::bufwriter {
 namespace {

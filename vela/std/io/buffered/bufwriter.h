@@ -17,13 +17,12 @@
 // whose flag is clear flushes it and ignores the result.
 #pragma once
 
-#include <cstring>
 #include <type_traits>
-#include <utility>
 
 #include "vela/alloc/vec/vec.h"
 #include "vela/core/error/error.h"
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/result/result.h"
 #include "vela/std/io/error.h"
 #include "vela/std/io/io_slice.h"
@@ -35,11 +34,11 @@ namespace vela::std::io::buffered::bufwriter {
 // The buffered bytes of a writer taken apart after its inner writer panicked.
 class WriterPanicked final : public core::error::Error {
  public:
-  explicit WriterPanicked(alloc::vec::Vec<u8>&& buf) : buf_(::std::move(buf)) {}
+  explicit WriterPanicked(::vela::alloc::vec::Vec<u8>&& buf) : buf_(::std::move(buf)) {}
   WriterPanicked(WriterPanicked&&) = default;
 
-  alloc::vec::Vec<u8> into_inner() && { return ::std::move(buf_); }
-  const alloc::vec::Vec<u8>& buffer() const { return buf_; }
+  ::vela::alloc::vec::Vec<u8> into_inner() && { return ::std::move(buf_); }
+  const ::vela::alloc::vec::Vec<u8>& buffer() const { return buf_; }
 
   // "BufWriter inner writer panicked, what data remains unwritten is not known"
   core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
@@ -47,20 +46,20 @@ class WriterPanicked final : public core::error::Error {
   core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
 
  private:
-  alloc::vec::Vec<u8> buf_;
+  ::vela::alloc::vec::Vec<u8> buf_;
 };
 
 // Removes the bytes a flush has handed to the inner writer from the front of the buffer when
 // it goes out of scope, however the flush ends.
 class BufGuard {
  public:
-  explicit BufGuard(alloc::vec::Vec<u8>& buf) : buf_(&buf) {}
+  explicit BufGuard(::vela::alloc::vec::Vec<u8>& buf) : buf_(&buf) {}
   BufGuard(const BufGuard&) = delete;
   BufGuard& operator=(const BufGuard&) = delete;
   ~BufGuard() {
     if (written_ == 0) return;
     usize rest = buf_->len() - written_;
-    if (rest != 0) ::std::memmove(buf_->data(), buf_->data() + written_, rest);
+    if (rest != 0) __builtin_memmove(buf_->data(), buf_->data() + written_, rest);
     buf_->set_len(rest);
   }
 
@@ -70,7 +69,7 @@ class BufGuard {
   bool done() const { return written_ >= buf_->len(); }
 
  private:
-  alloc::vec::Vec<u8>* buf_;
+  ::vela::alloc::vec::Vec<u8>* buf_;
   usize written_ = 0;
 };
 
@@ -81,12 +80,13 @@ class BufWriter final : public Write {
   // inner writer unwound.
   struct Parts {
     W inner;
-    core::result::Result<alloc::vec::Vec<u8>, WriterPanicked> buffer;
+    core::result::Result<::vela::alloc::vec::Vec<u8>, WriterPanicked> buffer;
   };
 
   explicit BufWriter(W inner) : BufWriter(DEFAULT_BUF_CAPACITY, ::std::forward<W>(inner)) {}
   BufWriter(usize capacity, W inner)
-      : buf_(alloc::vec::Vec<u8>::with_capacity(capacity)), inner_(::std::forward<W>(inner)) {}
+      : buf_(::vela::alloc::vec::Vec<u8>::with_capacity(capacity)),
+        inner_(::std::forward<W>(inner)) {}
   static BufWriter with_capacity(usize capacity, W inner) {
     return BufWriter(capacity, ::std::forward<W>(inner));
   }
@@ -117,7 +117,7 @@ class BufWriter final : public Write {
 
   // Takes the writer apart without flushing.
   Parts into_parts() && {
-    alloc::vec::Vec<u8> buf = ::std::move(buf_);
+    ::vela::alloc::vec::Vec<u8> buf = ::std::move(buf_);
     bool panicked = panicked_;
     panicked_ = false;
     if (panicked) return Parts{::std::forward<W>(inner_), Err(WriterPanicked(::std::move(buf)))};
@@ -247,11 +247,11 @@ class BufWriter final : public Write {
 
   // Copies data into the spare capacity, which the caller has checked is large enough.
   void append(Slice<u8> data) {
-    if (data.len() != 0) ::std::memcpy(buf_.data() + buf_.len(), data.data(), data.len());
+    if (data.len() != 0) __builtin_memcpy(buf_.data() + buf_.len(), data.data(), data.len());
     buf_.set_len(buf_.len() + data.len());
   }
 
-  alloc::vec::Vec<u8> buf_;
+  ::vela::alloc::vec::Vec<u8> buf_;
   bool panicked_ = false;
   W inner_;
 };

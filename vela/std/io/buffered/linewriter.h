@@ -7,8 +7,7 @@
 // is buffered. A write without a newline is buffered like any BufWriter write.
 #pragma once
 
-#include <utility>
-
+#include "vela/core/mem/move.h"
 #include "vela/std/io/buffered/bufwriter.h"
 #include "vela/std/io/buffered/linewritershim.h"
 #include "vela/std/io/error.h"

@@ -4,7 +4,7 @@
 
 namespace vela::std::io::error {
 
-Error Error::from(alloc::ffi::c_str::NulError&& e) {
+Error Error::from(::vela::alloc::ffi::c_str::NulError&& e) {
   (void)::std::move(e).into_vec();
   return from_static_message(NUL_BYTE_IN_DATA);
 }

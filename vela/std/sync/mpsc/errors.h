@@ -3,10 +3,9 @@
 // Sending errors give the unsent value back. Every text is written through `pad`.
 #pragma once
 
-#include <utility>
-
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/traits.h"
+#include "vela/core/mem/move.h"
 #include "vela/types.h"
 
 namespace vela::std::sync::mpsc {

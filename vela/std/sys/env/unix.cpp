@@ -25,7 +25,7 @@ using core::ffi::CStr;
 
 // An exactly sized copy, allocated once.
 ffi::OsString copy_bytes(const u8* p, usize len) {
-  alloc::vec::Vec<u8> bytes = alloc::vec::Vec<u8>::with_capacity(len);
+  ::vela::alloc::vec::Vec<u8> bytes = ::vela::alloc::vec::Vec<u8>::with_capacity(len);
   if (len != 0) ::std::memcpy(bytes.data(), p, len);
   bytes.set_len(len);
   return ffi::OsString::from_encoded_bytes_unchecked(::std::move(bytes));
@@ -80,8 +80,8 @@ Option<ParsedEntry> parse(Slice<u8> entry) {
                      Slice<u8>(entry.data() + at + 1, entry.len() - at - 1)};
 }
 
-alloc::vec::Vec<EnvEntry> env() {
-  alloc::vec::Vec<EnvEntry> out;
+::vela::alloc::vec::Vec<EnvEntry> env() {
+  ::vela::alloc::vec::Vec<EnvEntry> out;
   ::vela::std::sync::RwLockReadGuard<Unit> guard = env_read_lock();
   char** table = environ;
   if (table == nullptr) return out;

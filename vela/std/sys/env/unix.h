@@ -55,6 +55,6 @@ struct ParsedEntry {
 Option<ParsedEntry> parse(Slice<u8> entry);
 
 // A copy of every variable, in table order, taken under the read lock.
-alloc::vec::Vec<EnvEntry> env();
+::vela::alloc::vec::Vec<EnvEntry> env();
 
 }  // namespace vela::std::sys::env::unix

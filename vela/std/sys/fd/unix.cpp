@@ -86,7 +86,7 @@ io::Result<usize> FileDesc::read_vectored_at(MutSlice<io::IoSliceMut> bufs, u64 
                              static_cast<off64_t>(offset)));
 }
 
-io::Result<usize> FileDesc::read_to_end(alloc::vec::Vec<u8>& buf) const {
+io::Result<usize> FileDesc::read_to_end(::vela::alloc::vec::Vec<u8>& buf) const {
   DescReader reader(*this);
   return io::default_read_to_end(reader, buf, None);
 }

@@ -52,7 +52,7 @@ class FileDesc {
   io::Result<usize> read_vectored_at(MutSlice<io::IoSliceMut> bufs, u64 offset) const;
   // The whole read-to-end algorithm over read_buf, without a size hint. Retries EINTR (it is
   // a loop, not a single call).
-  io::Result<usize> read_to_end(alloc::vec::Vec<u8>& buf) const;
+  io::Result<usize> read_to_end(::vela::alloc::vec::Vec<u8>& buf) const;
 
   // write(2). EPIPE is BrokenPipe (SIGPIPE is ignored by the runtime), ENOSPC StorageFull.
   io::Result<usize> write(Slice<u8> buf) const;

@@ -9,12 +9,11 @@
 //   return run_path_with_cstr(path, [](CStr p) { return cvt_unit(::unlink(p.as_ptr())); });
 #pragma once
 
-#include <cstring>
 #include <type_traits>
-#include <utility>
 
 #include "vela/alloc/ffi/c_str.h"
 #include "vela/core/ffi/c_str.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/result/result.h"
 #include "vela/slice.h"
 #include "vela/std/io/error.h"
@@ -31,13 +30,13 @@ template <class F>
 using CStrResult = ::std::invoke_result_t<F&, core::ffi::CStr>;
 
 // The bytes with a NUL appended in a heap buffer, or the NUL error.
-[[nodiscard]] io::Result<alloc::ffi::CString> cstring_for(Slice<u8> bytes);
+[[nodiscard]] io::Result<::vela::alloc::ffi::CString> cstring_for(Slice<u8> bytes);
 
 // The stack road: `bytes` is shorter than MAX_STACK_ALLOCATION.
 template <class F>
 CStrResult<F> run_with_cstr_stack(Slice<u8> bytes, F& f) {
   u8 buf[MAX_STACK_ALLOCATION];  // only the first len + 1 bytes are written and read
-  if (bytes.len() != 0) ::std::memcpy(buf, bytes.data(), bytes.len());
+  if (bytes.len() != 0) __builtin_memcpy(buf, bytes.data(), bytes.len());
   buf[bytes.len()] = 0;
   auto c = core::ffi::CStr::from_bytes_with_nul(Slice<u8>(buf, bytes.len() + 1));
   if (c.is_err()) return Err(io::Error::from_static_message(io::error::NUL_BYTE_IN_FILE_NAME));
@@ -47,7 +46,7 @@ CStrResult<F> run_with_cstr_stack(Slice<u8> bytes, F& f) {
 // The heap road: a CString that lives until the operation returns.
 template <class F>
 CStrResult<F> run_with_cstr_allocating(Slice<u8> bytes, F& f) {
-  io::Result<alloc::ffi::CString> c = cstring_for(bytes);
+  io::Result<::vela::alloc::ffi::CString> c = cstring_for(bytes);
   if (c.is_err()) return Err(::std::move(c.error()));
   return f(c.value().as_c_str());
 }

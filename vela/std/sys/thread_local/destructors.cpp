@@ -39,7 +39,7 @@ void grow(List& l) {
   void* p = l.entries == nullptr ? __velac::__vela_alloc(layout.size(), layout.align())
                                  : __velac::__vela_realloc(l.entries, l.cap * sizeof(Entry),
                                                            alignof(Entry), layout.size());
-  if (p == nullptr) alloc::alloc::handle_alloc_error(layout);
+  if (p == nullptr) ::vela::alloc::alloc::handle_alloc_error(layout);
   l.entries = static_cast<Entry*>(p);
   l.cap = cap;
 }

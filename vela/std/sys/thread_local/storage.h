@@ -12,9 +12,9 @@
 
 #include <new>
 #include <type_traits>
-#include <utility>
 
 #include "vela/core/cell/once_cell.h"
+#include "vela/core/mem/move.h"
 #include "vela/std/sys/thread_local/destructors.h"
 #include "vela/types.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "vela/alloc/alloc/handle_alloc_error.h"
-#include "vela/format.h"
+#include "vela/core/fmt/front_end.h"
 #include "vela/std/sys/helpers/small_c_string.h"
 #include "vela/std/sys/pal/unix/cvt.h"
 #include "vela/std/sys/pal/unix/os.h"
@@ -57,14 +57,14 @@ core::alloc::Layout heap_layout(usize len) {
 EntryName::EntryName(const char* name, usize len) : len_(len) {
   u8* to = inline_;
   if (is_heap()) {
-    heap_ = static_cast<u8*>(alloc::alloc::alloc_or_fail(heap_layout(len)));
+    heap_ = static_cast<u8*>(::vela::alloc::alloc::alloc_or_fail(heap_layout(len)));
     to = heap_;
   }
   ::std::memcpy(to, name, len + 1);
 }
 
 void EntryName::free_heap() {
-  alloc::alloc::dealloc(heap_, heap_layout(len_));
+  ::vela::alloc::alloc::dealloc(heap_, heap_layout(len_));
 }
 
 Dir::~Dir() noexcept(false) {
@@ -127,8 +127,8 @@ io::Result<ReadDir> readdir(path::Path path) {
   return helpers::run_path_with_cstr(path, [&](CStr p) -> io::Result<ReadDir> {
     DIR* d = ::opendir(p.as_ptr());
     if (d == nullptr) return Err(io::Error::last_os_error());
-    return Ok(
-        ReadDir(alloc::sync::Arc<InnerReadDir>::make(InnerReadDir{Dir(d), path.to_path_buf()})));
+    return Ok(ReadDir(
+        ::vela::alloc::sync::Arc<InnerReadDir>::make(InnerReadDir{Dir(d), path.to_path_buf()})));
   });
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "vela/alloc/sync/arc.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/std/ffi/os_str.h"
 #include "vela/std/io/error.h"
@@ -99,9 +100,9 @@ struct RawEntry {
 
 class DirEntry {
  public:
-  DirEntry(alloc::sync::Arc<InnerReadDir> dir, const RawEntry& raw)
+  DirEntry(::vela::alloc::sync::Arc<InnerReadDir> dir, const RawEntry& raw)
       : dir_(::std::move(dir)), name_(raw.name, raw.len), ino_(raw.ino), d_type_(raw.d_type) {}
-  DirEntry(alloc::sync::Arc<InnerReadDir> dir, EntryName name, u64 ino, u8 d_type)
+  DirEntry(::vela::alloc::sync::Arc<InnerReadDir> dir, EntryName name, u64 ino, u8 d_type)
       : dir_(::std::move(dir)), name_(::std::move(name)), ino_(ino), d_type_(d_type) {}
 
   // The listed directory's path joined with the entry's name.
@@ -118,7 +119,7 @@ class DirEntry {
   [[nodiscard]] io::Result<FileType> file_type() const;
 
  private:
-  alloc::sync::Arc<InnerReadDir> dir_;
+  ::vela::alloc::sync::Arc<InnerReadDir> dir_;
   EntryName name_;
   u64 ino_;
   u8 d_type_;
@@ -126,7 +127,7 @@ class DirEntry {
 
 class ReadDir {
  public:
-  explicit ReadDir(alloc::sync::Arc<InnerReadDir> inner) : inner_(::std::move(inner)) {}
+  explicit ReadDir(::vela::alloc::sync::Arc<InnerReadDir> inner) : inner_(::std::move(inner)) {}
 
   // The next entry ("." and ".." are skipped), the error that ended the listing, or nothing
   // at the end; after an error or the end, always nothing.
@@ -138,10 +139,10 @@ class ReadDir {
   enum class Step : u8 { Entry, End, Error };
   Step next_raw(RawEntry& raw, i32& error);
   // Another reference to the shared record, for a new entry.
-  alloc::sync::Arc<InnerReadDir> share() const { return inner_.clone(); }
+  ::vela::alloc::sync::Arc<InnerReadDir> share() const { return inner_.clone(); }
 
  private:
-  alloc::sync::Arc<InnerReadDir> inner_;
+  ::vela::alloc::sync::Arc<InnerReadDir> inner_;
   bool end_of_stream_ = false;
 };
 

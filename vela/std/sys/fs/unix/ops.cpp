@@ -26,7 +26,7 @@ io::Result<Unit> with_two_paths(path::Path a, path::Path b, F f) {
       a, [&](CStr ca) { return run_path_with_cstr(b, [&](CStr cb) { return f(ca, cb); }); });
 }
 
-path::PathBuf path_from(alloc::vec::Vec<u8>&& bytes) {
+path::PathBuf path_from(::vela::alloc::vec::Vec<u8>&& bytes) {
   return path::PathBuf::from(ffi::OsString::from_encoded_bytes_unchecked(::std::move(bytes)));
 }
 
@@ -61,7 +61,7 @@ io::Result<path::PathBuf> readlink(path::Path path) {
 }
 
 io::Result<path::PathBuf> readlink_c(const char* path) {
-  alloc::vec::Vec<u8> buf = alloc::vec::Vec<u8>::with_capacity(256);
+  ::vela::alloc::vec::Vec<u8> buf = ::vela::alloc::vec::Vec<u8>::with_capacity(256);
   for (;;) {
     ssize_t n = ::readlink(path, reinterpret_cast<char*>(buf.data()), buf.capacity());
     if (n == -1) return Err(io::Error::last_os_error());
@@ -80,7 +80,7 @@ io::Result<path::PathBuf> canonicalize(path::Path path) {
     char* r = ::realpath(p.as_ptr(), nullptr);
     if (r == nullptr) return Err(io::Error::last_os_error());
     usize len = ::std::strlen(r);
-    alloc::vec::Vec<u8> bytes = alloc::vec::Vec<u8>::with_capacity(len);
+    ::vela::alloc::vec::Vec<u8> bytes = ::vela::alloc::vec::Vec<u8>::with_capacity(len);
     if (len != 0) ::std::memcpy(bytes.data(), r, len);
     bytes.set_len(len);
     ::free(r);

@@ -19,7 +19,7 @@ using ::vela::std::path::PathBuf;
 Option<PathBuf> home_from_passwd() {
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   usize amt = size < 0 ? 512 : static_cast<usize>(size);
-  alloc::vec::Vec<u8> buf = alloc::vec::Vec<u8>::with_capacity(amt);
+  ::vela::alloc::vec::Vec<u8> buf = ::vela::alloc::vec::Vec<u8>::with_capacity(amt);
   struct passwd pw;
   struct passwd* result = nullptr;
   int r =

@@ -10,7 +10,7 @@
 namespace vela::std::sys::pal::unix::os {
 
 io::Result<::vela::std::path::PathBuf> getcwd() {
-  alloc::vec::Vec<u8> buf = alloc::vec::Vec<u8>::with_capacity(512);
+  ::vela::alloc::vec::Vec<u8> buf = ::vela::alloc::vec::Vec<u8>::with_capacity(512);
   for (;;) {
     char* p = reinterpret_cast<char*>(buf.data());
     if (::getcwd(p, buf.capacity()) != nullptr) {

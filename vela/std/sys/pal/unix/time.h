@@ -96,7 +96,12 @@ class Timespec {
   }
 
   friend constexpr bool operator==(const Timespec&, const Timespec&) = default;
-  friend constexpr auto operator<=>(const Timespec&, const Timespec&) = default;
+  friend constexpr bool operator<(const Timespec& a, const Timespec& b) {
+    return a.tv_sec_ != b.tv_sec_ ? a.tv_sec_ < b.tv_sec_ : a.tv_nsec_ < b.tv_nsec_;
+  }
+  friend constexpr bool operator>(const Timespec& a, const Timespec& b) { return b < a; }
+  friend constexpr bool operator<=(const Timespec& a, const Timespec& b) { return !(b < a); }
+  friend constexpr bool operator>=(const Timespec& a, const Timespec& b) { return !(a < b); }
 
  private:
   // "called `Result::unwrap()` on an `Err` value: " and the OS error or the invalid-timestamp
