@@ -11,6 +11,7 @@
 #include "tests/io/test_util.h"
 #include "vela/format.h"
 #include "vela/std/fs/fs.h"
+#include "vela/std/io/copy.h"
 #include "vela/std/io/write_fmt.h"
 
 namespace {
@@ -170,6 +171,28 @@ TEST(File, ReadToEndReservesTheRestOfTheFileOnce) {
   // Sized by the hint (size less position), not doubled to find the end.
   EXPECT_EQ(out.capacity(), 9000u);
   EXPECT_EQ(vela::test::io::text(out.as_slice()), vela::test::io::pattern(10000).substr(1000));
+}
+
+TEST(File, IoCopyBetweenFilesStartsAtThePositions) {
+  TempDir dir;
+  std::string data = vela::test::io::pattern(200000);
+  spit(dir.file("a"), data);
+  auto from = fs::File::open(dir.file("a").c_str());
+  auto to = fs::File::create(dir.file("b").c_str());
+  ASSERT_TRUE(from.is_ok() && to.is_ok());
+  ASSERT_TRUE(from->seek(io::SeekFrom::start(1000)).is_ok());
+  ASSERT_TRUE(to->write_all(bytes("head:")).is_ok());
+  auto n = io::copy(*from, *to);
+  ASSERT_TRUE(n.is_ok());
+  EXPECT_EQ(*n, data.size() - 1000);
+  EXPECT_EQ(slurp(dir.file("b")), "head:" + data.substr(1000));
+  // Through shared references too.
+  const fs::File& shared_from = *from;
+  ASSERT_TRUE(from->rewind().is_ok());
+  auto src = shared_from.by_ref();
+  auto dst = to->by_ref();
+  EXPECT_EQ(*io::copy(src, dst), data.size());
+  EXPECT_EQ(slurp(dir.file("b")).size(), 5 + 2 * data.size() - 1000);
 }
 
 TEST(File, SetLenAndItsRangeCheck) {
