@@ -48,7 +48,12 @@ TEST(EnvProcess, EntryParsingOfTheTable) {
 
 TEST(EnvProcess, CurrentExeWithoutProc) {
   if (getuid() != 0) GTEST_SKIP() << "hiding /proc needs root";
-  Outcome o = vela::test::run("env", {"no_proc"});
+  vela::test::Launch l;
+  l.program = "env";
+  l.args = {"no_proc"};
+  // The leak checker reads /proc at exit; there is none to read here.
+  l.env["ASAN_OPTIONS"] = "detect_leaks=0";
+  Outcome o = vela::test::run(l);
   if (o.exited_with(77)) GTEST_SKIP() << o.out;
   ASSERT_TRUE(o.exited_with(0)) << vela::test::describe(o);
   EXPECT_EQ(o.out,
