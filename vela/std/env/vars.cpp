@@ -25,6 +25,17 @@ Option<Var> as_text(Option<VarOs>&& v) {
   return Var{::std::move(key), ::std::move(value)};
 }
 
+// Most values are short ASCII text, for which a plain scan is quicker than starting the
+// general validator.
+bool is_utf8(Slice<u8> bytes) {
+  if (bytes.len() <= 64) {
+    u8 high = 0;
+    for (u8 b : bytes) high |= b;
+    if (high < 0x80) return true;
+  }
+  return core::str::from_utf8(bytes).is_ok();
+}
+
 }  // namespace
 
 Option<ffi::OsString> var_os(ffi::OsStr key) {
@@ -34,8 +45,7 @@ Option<ffi::OsString> var_os(ffi::OsStr key) {
 core::result::Result<::vela::alloc::string::String, VarError> var(ffi::OsStr key) {
   Option<ffi::OsString> v = var_os(key);
   if (v.is_none()) return Err(VarError::not_present());
-  if (core::str::from_utf8(v->as_encoded_bytes()).is_err())
-    return Err(VarError::not_unicode(::std::move(*v)));
+  if (!is_utf8(v->as_encoded_bytes())) return Err(VarError::not_unicode(::std::move(*v)));
   return Ok(
       ::vela::alloc::string::String::from_utf8_unchecked(::std::move(*v).into_encoded_bytes()));
 }
