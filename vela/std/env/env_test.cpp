@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/io/test_util.h"
+#include "vela/core/str/validations.h"
 #include "vela/format.h"
 #include "vela/std/env/env.h"
 #include "vela/std/sys/env/unix.h"
@@ -68,6 +69,13 @@ TEST(Env, NotUnicodeKeepsTheValue) {
     for (const env::Var& var : env::vars()) (void)var;
   });
   EXPECT_EQ(msg, "called `Result::unwrap()` on an `Err` value: \"a\\xFFb\"");
+  // So does the Debug form of the text snapshot.
+  EXPECT_EQ(panic_message([] { (void)vela::format("{:?}", env::vars()); }),
+            "called `Result::unwrap()` on an `Err` value: " +
+                debug(vela::core::str::from_utf8(vela::Str("a\xff"
+                                                           "b")
+                                                     .as_bytes())
+                          .error()));
   env::remove_var("VELA_TEST_BYTES");
 }
 

@@ -117,8 +117,8 @@ struct Debug<EnvPair> {
           .field(p.entry->value.as_os_str())
           .finish();
     }
-    Str key = p.entry->key.as_os_str().to_str().unwrap();
-    Str value = p.entry->value.as_os_str().to_str().unwrap();
+    Str key = core::str::from_utf8(p.entry->key.as_encoded_bytes()).unwrap();
+    Str value = core::str::from_utf8(p.entry->value.as_encoded_bytes()).unwrap();
     return f.debug_tuple("").field(key).field(value).finish();
   }
 };
