@@ -9,8 +9,8 @@
 // the standard streams, locks and one-time cells, threads and channels, thread-local values,
 // durations and clocks, paths and platform strings, C strings, files and directories, the
 // environment and the arguments, the network address values, the runtime entry, process exit,
-// panics and their hook, the allocation-error hook, and processor feature queries. Each piece
-// has its own header too, for programs that want less.
+// panics and their hook, backtraces, the allocation-error hook, and processor feature queries.
+// Each piece has its own header too, for programs that want less.
 #pragma once
 
 #include "vela/alloc/ffi/c_str.h"
@@ -26,6 +26,7 @@
 #include "vela/prelude.h"
 #include "vela/print.h"
 #include "vela/std/alloc/hook.h"
+#include "vela/std/backtrace/backtrace.h"
 #include "vela/std/env/env.h"
 #include "vela/std/ffi/os_str.h"
 #include "vela/std/fs/fs.h"
