@@ -235,8 +235,8 @@ TEST(Env, CurrentExe) {
 // snapshots and read the C environment through the library's other entry points. A torn
 // value would mix letters or lengths; a crash would end the test.
 TEST(Env, ConcurrentSetAndRead) {
-  constexpr int kWriters = 3, kRounds = 1500;
-  std::atomic<int> writers_done{0};
+  constexpr int kWriters = 3, kReaders = 3, kRounds = 1500;
+  std::atomic<int> writers_done{0}, readers_started{0};
   std::atomic<long> torn{0}, reads{0};
   auto uniform = [](const std::string& v) {
     return !v.empty() && v.find_first_not_of(v[0]) == std::string::npos &&
@@ -246,6 +246,9 @@ TEST(Env, ConcurrentSetAndRead) {
   for (int w = 0; w < kWriters; ++w) {
     threads.emplace_back([&, w] {
       std::string key = "VELA_CONC_" + std::to_string(w);
+      // The writers start once every reader runs, so the two overlap however the machine
+      // schedules the threads.
+      while (readers_started.load() < kReaders) std::this_thread::yield();
       for (int i = 0; i < kRounds; ++i) {
         char c = static_cast<char>('a' + (i % 26));
         env::set_var(os(key), os(std::string(static_cast<size_t>(1 + (c - 'a')), c)));
@@ -256,16 +259,18 @@ TEST(Env, ConcurrentSetAndRead) {
     });
   }
   threads.emplace_back([&] {
-    while (writers_done.load() < kWriters) {
+    ++readers_started;
+    do {
       for (int w = 0; w < kWriters; ++w) {
         auto v = env::var(os("VELA_CONC_" + std::to_string(w)));
         if (v.is_ok() && !uniform(text(*v))) ++torn;
         ++reads;
       }
-    }
+    } while (writers_done.load() < kWriters);
   });
   threads.emplace_back([&] {
-    while (writers_done.load() < kWriters) {
+    ++readers_started;
+    do {
       for (const env::Var& v : env::vars()) {
         std::string k = text(v.key);
         if (k.rfind("VELA_CONC_", 0) == 0 && k.find("EXTRA") == std::string::npos &&
@@ -273,16 +278,17 @@ TEST(Env, ConcurrentSetAndRead) {
           ++torn;
       }
       ++reads;
-    }
+    } while (writers_done.load() < kWriters);
   });
   threads.emplace_back([&] {
     // The C environment read by the library's own users of it.
-    while (writers_done.load() < kWriters) {
+    ++readers_started;
+    do {
       (void)env::temp_dir();
       (void)env::home_dir();
       (void)env::vars_os();
       ++reads;
-    }
+    } while (writers_done.load() < kWriters);
   });
   for (auto& t : threads) t.join();
   EXPECT_EQ(torn.load(), 0);
