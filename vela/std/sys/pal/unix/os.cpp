@@ -70,8 +70,4 @@ void abort_internal() {
   ::abort();
 }
 
-const char* getenv(const char* name) {
-  return ::getenv(name);
-}
-
 }  // namespace vela::std::sys::pal::unix::os

@@ -50,10 +50,4 @@ void pause();
 // The C library's abort: SIGABRT now, nothing flushed.
 [[noreturn]] void abort_internal();
 
-// The value of `name` in the C environment, or null. The text lives in the environment
-// itself: the caller reads or copies it at once, before anything can change the environment.
-// This takes no lock; the library's own readers go through sys::env::unix::getenv, which
-// copies the value under ENV_LOCK.
-const char* getenv(const char* name);
-
 }  // namespace vela::std::sys::pal::unix::os
