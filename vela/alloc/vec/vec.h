@@ -23,6 +23,8 @@ class Vec {
   static constexpr bool kTrivial = ::std::is_trivially_copyable_v<T>;
 
  public:
+  // Capacity, pointer and length: nothing points into the Vec itself.
+  using vela_trivially_relocatable = void;
   using value_type = T;
 
   Vec() = default;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "vela/alloc/string/string.h"
 
 namespace {
@@ -42,6 +44,38 @@ TEST(Vec, ElementLifetimesThroughGrowthInsertAndRemove) {
     EXPECT_EQ(Tracked::live, 11);  // ten in the vector, one in `last`
   }
   EXPECT_EQ(Tracked::live, 0);
+}
+
+// An element that records its own address, like a short string stored inside its object: a
+// byte copy by reallocation would leave it pointing at the old buffer.
+struct SelfPointing {
+  SelfPointing* self;
+  int v;
+  explicit SelfPointing(int x) : self(this), v(x) {}
+  SelfPointing(SelfPointing&& o) noexcept : self(this), v(o.v) {}
+  SelfPointing& operator=(SelfPointing&& o) noexcept {
+    v = o.v;
+    return *this;
+  }
+  bool intact() const { return self == this; }
+};
+
+TEST(Vec, ElementsThatPointIntoThemselvesSurviveEveryGrowth) {
+  Vec<SelfPointing> v;
+  for (int i = 0; i < 200; ++i) v.emplace(i);  // grow_one
+  v.reserve(1000);                             // amortized reservation
+  v.reserve_exact(3000);                       // exact reservation
+  ASSERT_TRUE(v.try_reserve(5000).is_ok());
+  v.shrink_to_fit();
+  EXPECT_EQ(v.capacity(), 200u);
+  for (usize i = 0; i < v.len(); ++i) {
+    EXPECT_TRUE(v[i].intact()) << i;
+    EXPECT_EQ(v[i].v, static_cast<int>(i));
+  }
+  // Short C++ strings point into their own object.
+  Vec<std::string> s;
+  for (int i = 0; i < 100; ++i) s.push(std::to_string(i));
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(s[static_cast<usize>(i)], std::to_string(i));
 }
 
 TEST(Vec, FallibleReservationReportsOverflowAndLeavesTheBufferAlone) {
