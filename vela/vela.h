@@ -8,8 +8,9 @@
 // callables), the text operations of Str, formatting and printing, parsing, the I/O error and
 // the standard streams, locks and one-time cells, threads and channels, thread-local values,
 // durations and clocks, paths and platform strings, C strings, the network address values, the
-// runtime entry, process exit, panics and their hook, the allocation-error hook, and processor
-// feature queries. Each piece has its own header too, for programs that want less.
+// runtime entry, child processes and process exit, panics and their hook, the allocation-error
+// hook, and processor feature queries. Each piece has its own header too, for programs that
+// want less.
 #pragma once
 
 #include "vela/alloc/ffi/c_str.h"
@@ -24,6 +25,7 @@
 #include "vela/format.h"
 #include "vela/prelude.h"
 #include "vela/print.h"
+#include "vela/process.h"
 #include "vela/std/alloc/hook.h"
 #include "vela/std/ffi/os_str.h"
 #include "vela/std/io/io.h"
