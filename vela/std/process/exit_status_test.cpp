@@ -57,6 +57,8 @@ TEST(ExitStatus, QueriesAndTextOfRawStatuses) {
       EXPECT_EQ(display(e), std::string("process exited unsuccessfully: ") + c.text);
       EXPECT_EQ(e.into_status(), s);
       EXPECT_EQ(e.code().unwrap_or(-1), c.code);
+      auto nonzero = e.code_nonzero();
+      EXPECT_EQ(nonzero.is_some() ? nonzero->get() : -1, c.code);
     }
   }
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/num/nonzero.h"
 #include "vela/core/option/option.h"
 #include "vela/core/result/result.h"
 #include "vela/core/str/str.h"
@@ -80,7 +81,12 @@ class ExitStatusError {
 
   // The exit code (never 0 here) when the child exited; none for a signal or a stop.
   [[nodiscard]] constexpr Option<i32> code() const { return into_status().code(); }
-  [[nodiscard]] constexpr Option<i32> code_nonzero() const { return code(); }
+  // The same code as a NonZero.
+  [[nodiscard]] constexpr Option<core::num::NonZero<i32>> code_nonzero() const {
+    Option<i32> c = code();
+    if (c.is_none()) return None;
+    return Option<core::num::NonZero<i32>>(core::num::NonZero<i32>::new_unchecked(*c));
+  }
   [[nodiscard]] constexpr Option<i32> signal() const { return into_status().signal(); }
   [[nodiscard]] constexpr bool core_dumped() const { return into_status().core_dumped(); }
   [[nodiscard]] constexpr Option<i32> stopped_signal() const {
