@@ -10,6 +10,7 @@
 #include "vela/std/io/pipe.h"
 #include "vela/std/io/stdio.h"
 #include "vela/std/io/write_fmt.h"
+#include "vela/std/backtrace/backtrace.h"
 #include "vela/std/panic/catch_unwind.h"
 #include "vela/std/rt/rt.h"
 #include "vela/std/sys/args/unix.h"
@@ -82,6 +83,9 @@ int demo_main() {
     return empty[3];  // index out of bounds
   });
   vela::println("caught a panic: {}", caught.is_err());
+
+  // A backtrace of this very spot: captured now, symbolized when printed.
+  vela::println("a backtrace of the demo:\n{}", vela::Backtrace::force_capture());
 
   // Byte streams: a buffered writer on one end of a pipe, a buffered reader on the other.
   auto pipe = vela::std::io::pipe().expect("a pipe");

@@ -146,6 +146,7 @@ Outcome run(const Launch& r) {
     for (int fd = 0; fd < 3; ++fd)
       if (how[fd] == Fd::Closed) close(fd);
     signal(SIGPIPE, SIG_DFL);
+    if (!r.cwd.empty() && chdir(r.cwd.c_str()) != 0) _exit(126);
     if (r.before_exec) r.before_exec();
     execve(path.c_str(), argv.data(), envp.data());
     _exit(127);

@@ -28,6 +28,7 @@ struct Launch {
   // Extra actions in the child before exec: a shell-free hook for unusual set-ups (signal
   // dispositions, resource limits). Runs after fork, so only async-signal-safe calls.
   void (*before_exec)() = nullptr;
+  ::std::string cwd;  // the child's working directory; empty: the harness's own
   int timeout_seconds = 60;
 };
 

@@ -60,7 +60,11 @@ TEST(SpawnProcess, EachKindOfCommandTakesItsPath) {
             "pidfd: " +
                 pidfd_path() +
                 "\n"
-                "PATH set, program with a slash: spawn\n");
+                "PATH set, program with a slash: spawn\n"
+                "C library 2.23: fork\n"
+                "C library 2.24: spawn\n"
+                "C library 3: fork\n"
+                "C library x.y: fork\n");
 }
 
 TEST(SpawnProcess, FaultsInTheSpawnCallsAreReportedOrRetried) {

@@ -5,7 +5,6 @@
 // caller, and the signal state a child starts with. argv[1] picks the scenario; the program
 // also serves as the child of several scenarios (listfds, ids, sigstate).
 #include <dirent.h>
-#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -23,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/fault/shim_control.h"
 #include "vela/format.h"
 #include "vela/print.h"
 #include "vela/std/io/pipe.h"
@@ -104,24 +104,14 @@ int sigstate() {
 
 // ---- the fault shim ----
 
-int (*fault_plan)(const char*);
-void (*fault_clear)();
-unsigned long (*fault_calls)(const char*);
+using vela::test::fault::bind_shim;
+using vela::test::fault::fault_calls;
+using vela::test::fault::fault_clear;
 
-bool load_shim() {
-  fault_plan = reinterpret_cast<int (*)(const char*)>(dlsym(RTLD_DEFAULT, "vela_fault_plan"));
-  fault_clear = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "vela_fault_clear"));
-  fault_calls =
-      reinterpret_cast<unsigned long (*)(const char*)>(dlsym(RTLD_DEFAULT, "vela_fault_calls"));
-  return fault_plan && fault_clear && fault_calls;
-}
-
+// Replaces whatever plan was set before.
 void plan(const char* spec) {
   fault_clear();
-  if (fault_plan(spec) != 0) {
-    say(std::string("bad plan ") + spec);
-    exit(3);
-  }
+  vela::test::fault::plan(spec);
 }
 
 // Which call started the child: counted by the shim around one status().
@@ -137,7 +127,7 @@ void which_path(const char* name, Command& c) {
 }
 
 int paths() {
-  if (!load_shim()) return 2;
+  if (!bind_shim()) return 2;
   vela::u32 gid = getgid();
   struct Case {
     const char* name;
@@ -170,12 +160,20 @@ int paths() {
   Command slash("/bin/true");
   slash.env("PATH", "/nowhere");
   which_path("PATH set, program with a slash", slash);
+  // The spawn interface reports a failed exec only from C library 2.24 on; a version that
+  // cannot be read counts as too old.
+  for (const char* version : {"2.23", "2.24", "3", "x.y"}) {
+    setenv("VELA_FAULT_LIBC_VERSION", version, 1);
+    Command c("true");
+    which_path((std::string("C library ") + version).c_str(), c);
+  }
+  unsetenv("VELA_FAULT_LIBC_VERSION");
   fault_clear();
   return 0;
 }
 
 int faults() {
-  if (!load_shim()) return 2;
+  if (!bind_shim()) return 2;
   plan("fork=eagain");
   auto r = Command("true").uid(getuid()).status();
   say("fork eagain: " + (r.is_err() ? show(r.error()) : std::string("started")));

@@ -5,12 +5,12 @@
 #include "vela/core/num/fmt_int.h"
 #include "vela/std/io/stdio.h"
 #include "vela/std/panic/backtrace_style.h"
-#include "vela/std/panicking/backtrace_bridge.h"
 #include "vela/std/panicking/hook.h"
 #include "vela/std/panicking/panic_count.h"
 #include "vela/std/panicking/payloads.h"
 #include "vela/std/panicking/report_sinks.h"
 #include "vela/std/rt/process_state.h"
+#include "vela/std/sys/backtrace/lock.h"
 #include "vela/std/thread/current.h"
 #include "vela/std/thread/id.h"
 
@@ -88,7 +88,7 @@ void default_hook(const panic::PanicHookInfo& info) {
   const Location& location = info.location();
 
   auto write_report = [&](core::fmt::Write& err) {
-    report::BacktraceLockGuard lock;
+    sys::backtrace::BacktraceLock lock = sys::backtrace::lock();
     Str name = thread_name();
     core::fmt::NumBuffer tid_buf;
     Str tid = core::fmt::format_into(report::os_thread_id(), tid_buf);
@@ -107,8 +107,10 @@ void default_hook(const panic::PanicHookInfo& info) {
     if (!with_backtrace) return;
     switch (style) {
       case BacktraceStyle::Short:
+        (void)lock.print(err, backtrace::PrintFmt::Short);
+        break;
       case BacktraceStyle::Full:
-        report::print_panic_backtrace(err, style);
+        (void)lock.print(err, backtrace::PrintFmt::Full);
         break;
       case BacktraceStyle::Off:
         if (FIRST_PANIC.exchange(false, Ordering::Relaxed))

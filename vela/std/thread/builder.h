@@ -32,7 +32,7 @@
 #include "vela/core/sync/atomic.h"
 #include "vela/std/io/error.h"
 #include "vela/std/panic/catch_unwind.h"
-#include "vela/std/panicking/backtrace_bridge.h"
+#include "vela/std/sys/backtrace/markers.h"
 #include "vela/std/sys/thread/unix.h"
 #include "vela/std/thread/id.h"
 #include "vela/std/thread/scope_data.h"
