@@ -129,6 +129,14 @@ TEST(SpawnProcess, ChildStartsWithDefaultSigpipeAndNothingBlocked) {
             "fork: pipe default, blocked 0000000000000000\n\n");
 }
 
+TEST(SpawnProcess, PidfdProbeHittingEmfileIsRetriedNextTime) {
+  auto o = run("emfile");
+  ASSERT_TRUE(o.exited_with(0)) << vela::test::describe(o);
+  EXPECT_EQ(o.out,
+            "full table: Uncategorized 24\n"
+            "afterwards: as the kernel allows\n");
+}
+
 // Run as nobody with no supplementary groups: dropping the groups before switching to its own
 // uid is refused (EPERM) and skipped; a list of groups the caller asked for is not.
 TEST(SpawnProcess, UnprivilegedUidSwitchGoesOnWhenSetgroupsIsRefused) {

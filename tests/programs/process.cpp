@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -259,6 +260,30 @@ int fds() {
   return 0;
 }
 
+// ---- the pidfd probe ----
+
+// A full descriptor table says nothing about pidfd support: the spawn fails with EMFILE, and
+// the next request probes again and gets its pidfd.
+int emfile() {
+  rlimit lim{64, 64};
+  if (setrlimit(RLIMIT_NOFILE, &lim) != 0) return 2;
+  std::vector<int> held;
+  for (int fd; (fd = dup(0)) >= 0;) held.push_back(fd);
+  auto full = Command("true").create_pidfd(true).spawn();
+  say("full table: " + (full.is_err() ? show(full.error()) : std::string("started")));
+  for (int fd : held) close(fd);
+  auto later = Command("true").create_pidfd(true).spawn();
+  if (later.is_err()) {
+    say("afterwards: " + show(later.error()));
+    return 0;
+  }
+  bool kernel_has_pidfds = syscall(SYS_pidfd_open, getpid(), 0) >= 0;
+  say(std::string("afterwards: ") +
+      (later->pidfd().is_ok() == kernel_has_pidfds ? "as the kernel allows" : "wrong"));
+  (void)later->wait();
+  return 0;
+}
+
 // ---- streams ----
 
 int swap() {
@@ -440,6 +465,7 @@ int main(int argc, char** argv) {
     if (scenario == "exec") return exec_in_place();
     if (scenario == "setgroups") return setgroups_rule();
     if (scenario == "sigreset") return sigreset();
+    if (scenario == "emfile") return emfile();
     return 64;
   };
   return vela::std::rt::lang_start(entry, argc, argv);
