@@ -80,6 +80,13 @@ TEST(SpawnProcess, FaultsInTheSpawnCallsAreReportedOrRetried) {
             "poll interrupted: out\n|err\n\n");
 }
 
+TEST(SpawnProcess, AShortReportFromTheChildPanics) {
+  SKIP_UNDER_SANITIZERS();
+  auto o = run("short_report", true);
+  EXPECT_TRUE(o.exited_with(101)) << vela::test::describe(o);
+  EXPECT_NE(o.err.find(":\nshort read on the CLOEXEC pipe\n"), std::string::npos) << o.err;
+}
+
 TEST(SpawnProcess, NoDescriptorOfTheParentLeaksIntoAChild) {
   auto o = run("fds");
   ASSERT_TRUE(o.exited_with(0)) << vela::test::describe(o);

@@ -202,6 +202,15 @@ int faults() {
   return 0;
 }
 
+// A report from the child cut short is a broken invariant: the child is reaped, then spawn
+// panics.
+int short_report() {
+  if (!bind_shim()) return 2;
+  plan("recv=short:4");
+  (void)Command("/nonexistent/vela-program").uid(getuid()).spawn();
+  return 0;
+}
+
 // ---- descriptors ----
 
 std::string child_fds(Command& c) {
@@ -466,6 +475,7 @@ int main(int argc, char** argv) {
     if (scenario == "setgroups") return setgroups_rule();
     if (scenario == "sigreset") return sigreset();
     if (scenario == "emfile") return emfile();
+    if (scenario == "short_report") return short_report();
     return 64;
   };
   return vela::std::rt::lang_start(entry, argc, argv);
