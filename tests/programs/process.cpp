@@ -26,11 +26,11 @@
 #include "tests/fault/shim_control.h"
 #include "vela/format.h"
 #include "vela/print.h"
+#include "vela/std/env/vars.h"
 #include "vela/std/io/pipe.h"
 #include "vela/std/io/stdio.h"
 #include "vela/std/process/process.h"
 #include "vela/std/rt/rt.h"
-#include "vela/std/sys/env/unix.h"
 #include "vela/thread.h"
 
 namespace {
@@ -179,8 +179,8 @@ int faults() {
   auto r = Command("true").uid(getuid()).status();
   say("fork eagain: " + (r.is_err() ? show(r.error()) : std::string("started")));
   // The environment lock taken around fork was released on the way out.
-  auto set = vela::std::sys::env::unix::setenv("VELA_AFTER_FORK", "1");
-  say(std::string("set_var after: ") + (set.is_ok() ? "ok" : "failed"));
+  vela::std::env::set_var("VELA_AFTER_FORK", "1");
+  say("set_var after: ok");
 
   plan("execvp=errno:7");
   r = Command("true").uid(getuid()).status();
@@ -379,8 +379,8 @@ int storm() {
       std::string key = "VELA_STORM_" + std::to_string(w);
       for (long i = 0; !stop.load(); ++i) {
         std::string v = std::to_string(i);
-        (void)vela::std::sys::env::unix::setenv(S(key), S(v));
-        if (i % 3 == 0) (void)vela::std::sys::env::unix::unsetenv(S(key));
+        vela::std::env::set_var(S(key), S(v));
+        if (i % 3 == 0) vela::std::env::remove_var(S(key));
       }
     }));
   }

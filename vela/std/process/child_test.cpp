@@ -20,8 +20,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/io/test_util.h"
+#include "vela/std/env/vars.h"
 #include "vela/std/process/process.h"
-#include "vela/std/sys/env/unix.h"
 
 namespace {
 
@@ -228,7 +228,7 @@ TEST(Spawn, ProcessGroupAndSessionThroughBothPaths) {
 }
 
 TEST(Spawn, EnvironmentRemovalsHideInheritedVariables) {
-  ASSERT_TRUE(vela::std::sys::env::unix::setenv("VELA_INHERITED", "from parent").is_ok());
+  vela::std::env::set_var("VELA_INHERITED", "from parent");
   auto echo = [](void (*build)(Command&)) {
     Command c("sh");
     c.args({"-c", "echo \"${VELA_INHERITED-unset} ${VELA_SET-unset}\""});
@@ -242,7 +242,7 @@ TEST(Spawn, EnvironmentRemovalsHideInheritedVariables) {
   Command only("/usr/bin/env");
   only.env_clear().env("ONLY", "1");
   EXPECT_EQ(text(only.output().unwrap().stdout.as_slice()), "ONLY=1\n");
-  ASSERT_TRUE(vela::std::sys::env::unix::unsetenv("VELA_INHERITED").is_ok());
+  vela::std::env::remove_var("VELA_INHERITED");
 }
 
 TEST(Child, StatusesOfRealChildren) {
@@ -306,6 +306,18 @@ TEST(Child, WaitClosesStdinAndPipesConnectChildren) {
   Output sorted = std::move(sort).wait_with_output().unwrap();
   EXPECT_EQ(text(sorted.stdout.as_slice()), "a\nb\nc\n");
   EXPECT_EQ(debug(sorted.status), "ExitStatus(unix_wait_status(0))");
+}
+
+TEST(Child, StreamsFromAndToFiles) {
+  TempDir dir;
+  write_file(dir.file("in"), "from a file\n", 0644);
+  Command upper("tr");
+  upper.args({"a-z", "A-Z"})
+      .stdin(Stdio(vela::std::fs::File::open(S(dir.file("in"))).unwrap()))
+      .stdout(Stdio(vela::std::fs::File::create(S(dir.file("out"))).unwrap()));
+  EXPECT_TRUE(upper.status().unwrap().success());
+  std::ifstream out(dir.file("out"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out), {}), "FROM A FILE\n");
 }
 
 TEST(Child, OutputDefaultsAndReuse) {

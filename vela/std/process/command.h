@@ -29,6 +29,7 @@
 #include "vela/core/option/option.h"
 #include "vela/slice.h"
 #include "vela/std/ffi/os_str.h"
+#include "vela/std/fs/file.h"
 #include "vela/std/io/error.h"
 #include "vela/std/io/pipe.h"
 #include "vela/std/io/stdio.h"
@@ -56,12 +57,13 @@ class Stdio {
   // A new pipe; the parent's end appears in Child::stdin, stdout or stderr.
   static Stdio piped() { return Stdio(sys::process::unix::Stdio::make_pipe()); }
 
-  // An owned descriptor: another child's pipe end, a pipe, a file.
+  // An owned descriptor: another child's pipe end, a pipe, a file, any descriptor.
   Stdio(ChildStdin&& s) : Stdio(::std::move(s).into_owned()) {}
   Stdio(ChildStdout&& s) : Stdio(::std::move(s).into_owned()) {}
   Stdio(ChildStderr&& s) : Stdio(::std::move(s).into_owned()) {}
   Stdio(io::PipeReader&& p) : Stdio(::std::move(p).into_owned()) {}
   Stdio(io::PipeWriter&& p) : Stdio(::std::move(p).into_owned()) {}
+  Stdio(fs::File&& f) : Stdio(::std::move(f).into_owned()) {}
   Stdio(os::fd::OwnedFd&& fd) : inner_(sys::process::unix::Stdio::fd(::std::move(fd))) {}
   // The parent's standard output or error itself (descriptor 1 or 2).
   Stdio(const io::stdio::Stdout&)
