@@ -137,6 +137,11 @@ TEST(SpawnProcess, ChildStartsWithDefaultSigpipeAndNothingBlocked) {
 }
 
 TEST(SpawnProcess, PidfdProbeHittingEmfileIsRetriedNextTime) {
+#if defined(VELA_SANITIZED)
+  // The sanitizer runtime needs descriptors of its own (a pipe to probe memory) while the
+  // table is full.
+  GTEST_SKIP() << "the sanitizer runtime cannot work with a full descriptor table";
+#endif
   auto o = run("emfile");
   ASSERT_TRUE(o.exited_with(0)) << vela::test::describe(o);
   EXPECT_EQ(o.out,
