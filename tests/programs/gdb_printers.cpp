@@ -3,6 +3,10 @@
 // (tests/gdb/printers_test.py) runs it under `gdb -batch` and compares what gdb prints.
 //
 // It is built without optimization, so every local lives in memory at the breakpoint.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "vela/std/thread/thread.h"
 #include "vela/vela.h"
 
@@ -145,6 +149,15 @@ int run() {
   net::SocketAddr sock4 = net::SocketAddrV4(net::Ipv4Addr(127, 0, 0, 1), 8080);
   net::SocketAddr sock6 = net::SocketAddrV6(net::Ipv6Addr(0xfe80, 0, 0, 0, 0, 0, 0, 1), 443, 0, 3);
 
+  // Descriptors at fixed numbers, whatever the program inherited.
+  int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ::dup3(sock, 40, O_CLOEXEC);
+  ::dup3(sock, 41, O_CLOEXEC);
+  ::close(sock);
+  vela::std::net::TcpListener listener = vela::std::net::TcpListener::from_raw_fd(40);
+  vela::std::os::fd::OwnedFd owned_fd = vela::std::os::fd::OwnedFd::from_raw_fd(41);
+  vela::std::os::fd::BorrowedFd borrowed_fd = owned_fd.as_fd();
+
   // Threads: the main thread's handle and a named one made without spawning.
   vela::std::thread::Thread main_thread = vela::thread::current();
   vela::std::thread::ThreadId main_id = main_thread.id();
@@ -207,6 +220,9 @@ int run() {
                           &ip6_mapped,
                           &sock4,
                           &sock6,
+                          &listener,
+                          &owned_fd,
+                          &borrowed_fd,
                           &main_thread,
                           &main_id,
                           &worker};

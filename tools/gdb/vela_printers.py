@@ -651,6 +651,39 @@ class AddrPrinter:
 
 
 # ---------------------------------------------------------------------------------------------
+# Descriptors and sockets
+
+
+def _raw_fd(val):
+    """The descriptor number inside an owner of one: the owners nest (a socket type holds a
+    Socket, which holds a FileDesc, which holds an OwnedFd) down to the integer `fd_`."""
+    for _ in range(8):
+        inner = val["socket_"] if _has_field(val.type, "socket_") else val["fd_"]
+        if inner.type.strip_typedefs().code == gdb.TYPE_CODE_INT:
+            return int(inner)
+        val = inner
+    raise gdb.error("no descriptor found")
+
+
+def _has_field(t, name):
+    t = t.strip_typedefs()
+    for f in t.fields():
+        if f.name == name:
+            return True
+        if f.is_base_class and _has_field(f.type, name):
+            return True
+    return False
+
+
+class FdPrinter:
+    def __init__(self, val, name):
+        self.val, self.name = val, name
+
+    def to_string(self):
+        return "%s(fd=%d)" % (self.name, _raw_fd(self.val))
+
+
+# ---------------------------------------------------------------------------------------------
 # Threads
 
 
@@ -769,6 +802,17 @@ def build_printers():
            lambda v: AddrPrinter(v, _socket_v6_text))
     pp.add("SocketAddr", "^" + net + r"socket_addr::SocketAddr$",
            lambda v: AddrPrinter(v, _socket_text))
+    for name, path in [("OwnedFd", "vela::std::os::fd::owned::OwnedFd"),
+                       ("BorrowedFd", "vela::std::os::fd::owned::BorrowedFd"),
+                       ("FileDesc", "vela::std::sys::fd::unix::FileDesc"),
+                       ("Socket", "vela::std::sys::net::connection::socket::Socket"),
+                       ("TcpStream", "vela::std::net::tcp::TcpStream"),
+                       ("TcpListener", "vela::std::net::tcp::TcpListener"),
+                       ("UdpSocket", "vela::std::net::udp::UdpSocket"),
+                       ("UnixStream", "vela::std::os::unix::net::stream::UnixStream"),
+                       ("UnixListener", "vela::std::os::unix::net::listener::UnixListener"),
+                       ("UnixDatagram", "vela::std::os::unix::net::datagram::UnixDatagram")]:
+        pp.add(name, "^" + re.escape(path) + "$", lambda v, n=name: FdPrinter(v, n))
     pp.add("ThreadId", r"^vela::std::thread::ThreadId$", ThreadIdPrinter)
     pp.add("Thread", r"^vela::std::thread::Thread$", ThreadPrinter)
     return pp
