@@ -22,11 +22,19 @@ import gdb.printing
 
 
 def _basic(val):
-    """The value with references, typedefs and qualifiers taken off its type."""
-    t = val.type
+    """The value itself rather than a reference to it. Values are not cast to their basic
+    type: gdb 13 crashes now and then when a printer casts a field of a value that gdb is
+    still printing, so the printers read fields (which gdb finds through typedefs and
+    qualifiers) and ask `_type` for template arguments."""
+    t = val.type.strip_typedefs()
     if t.code == gdb.TYPE_CODE_REF or t.code == gdb.TYPE_CODE_RVALUE_REF:
-        val = val.referenced_value()
-    return val.cast(val.type.strip_typedefs().unqualified())
+        return val.referenced_value()
+    return val
+
+
+def _type(val):
+    """The value's type with typedefs and qualifiers taken off."""
+    return val.type.strip_typedefs().unqualified()
 
 
 def _u(val):
@@ -100,7 +108,7 @@ def _str_of(val):
 def _vec_parts(vec):
     """(pointer value, length, capacity) of a Vec<T>."""
     inner = vec["buf_"]["inner_"]
-    elem = vec.type.template_argument(0)
+    elem = _type(vec).template_argument(0)
     ptr = inner["ptr_"].cast(elem.pointer())
     cap = _u(inner["cap_"]) if elem.sizeof != 0 else (1 << 64) - 1
     return ptr, _u(vec["len_"]), cap
@@ -215,7 +223,7 @@ class _ElementsPrinter:
 
 class SlicePrinter(_ElementsPrinter):
     def __init__(self, val, name):
-        elem = val.type.template_argument(0)
+        elem = _type(val).template_argument(0)
         super().__init__(name, val["ptr_"].cast(elem.pointer()), _u(val["len_"]))
 
     def to_string(self):
@@ -250,7 +258,7 @@ class ResultPrinter:
         self.val = val
 
     def to_string(self):
-        fields = {f.name for f in self.val.type.fields()}
+        fields = {f.name for f in _type(self.val).fields()}
         if "err_" in fields:
             # The unit I/O result: one error word, zero for success.
             err = self.val["err_"]
@@ -360,7 +368,7 @@ class CallablePrinter:
     """FnRef, BoxFn and BoxFnOnce: the signature and the callable the table was made for."""
 
     def __init__(self, val, data_field, table_field):
-        self.name = _short_name(val.type.name or val.type.tag or "callable")
+        self.name = _short_name(_type(val).name or _type(val).tag or "callable")
         self.data, self.table = val[data_field], val[table_field]
 
     def to_string(self):
