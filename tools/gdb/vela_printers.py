@@ -368,7 +368,9 @@ class CallablePrinter:
     """FnRef, BoxFn and BoxFnOnce: the signature and the callable the table was made for."""
 
     def __init__(self, val, data_field, table_field):
-        self.name = _short_name(_type(val).name or _type(val).tag or "callable")
+        # Compilers spell a signature `int(int)` or `int (int)`; it is shown the first way.
+        name = _short_name(_type(val).name or _type(val).tag or "callable")
+        self.name = re.sub(r" +\(", "(", name)
         self.data, self.table = val[data_field], val[table_field]
 
     def to_string(self):
