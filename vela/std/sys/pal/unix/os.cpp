@@ -72,10 +72,6 @@ void abort_internal() {
   ::abort();
 }
 
-const char* getenv(const char* name) {
-  return ::getenv(name);
-}
-
 Option<GlibcVersion> parse_glibc_version(Str text) {
   usize numbers[2];
   usize start = 0;

@@ -52,10 +52,6 @@ void pause();
 // The C library's abort: SIGABRT now, nothing flushed.
 [[noreturn]] void abort_internal();
 
-// The value of `name` in the C environment, or null. The text lives in the environment
-// itself: the caller reads or copies it at once, before anything can change the environment.
-const char* getenv(const char* name);
-
 // The C library's version as major and minor number.
 struct GlibcVersion {
   usize major;
