@@ -153,10 +153,12 @@ int run() {
   int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ::dup3(sock, 40, O_CLOEXEC);
   ::dup3(sock, 41, O_CLOEXEC);
+  ::dup3(sock, 42, O_CLOEXEC);
   ::close(sock);
   vela::std::net::TcpListener listener = vela::std::net::TcpListener::from_raw_fd(40);
   vela::std::os::fd::OwnedFd owned_fd = vela::std::os::fd::OwnedFd::from_raw_fd(41);
   vela::std::os::fd::BorrowedFd borrowed_fd = owned_fd.as_fd();
+  vela::std::fs::File file = vela::std::fs::File::from(vela::std::os::fd::OwnedFd::from_raw_fd(42));
 
   // Threads: the main thread's handle and a named one made without spawning.
   vela::std::thread::Thread main_thread = vela::thread::current();
@@ -223,6 +225,7 @@ int run() {
                           &listener,
                           &owned_fd,
                           &borrowed_fd,
+                          &file,
                           &main_thread,
                           &main_id,
                           &worker};

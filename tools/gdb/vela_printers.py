@@ -666,9 +666,11 @@ class AddrPrinter:
 
 def _raw_fd(val):
     """The descriptor number inside an owner of one: the owners nest (a socket type holds a
-    Socket, which holds a FileDesc, which holds an OwnedFd) down to the integer `fd_`."""
+    Socket and a File the system layer's File, each of which holds a FileDesc, which holds an
+    OwnedFd) down to the integer `fd_`."""
     for _ in range(8):
-        inner = val["socket_"] if _has_field(val.type, "socket_") else val["fd_"]
+        field = next(f for f in ("socket_", "inner_", "fd_") if _has_field(val.type, f))
+        inner = val[field]
         if inner.type.strip_typedefs().code == gdb.TYPE_CODE_INT:
             return int(inner)
         val = inner
@@ -816,6 +818,7 @@ def build_printers():
                        ("BorrowedFd", "vela::std::os::fd::owned::BorrowedFd"),
                        ("FileDesc", "vela::std::sys::fd::unix::FileDesc"),
                        ("Socket", "vela::std::sys::net::connection::socket::Socket"),
+                       ("File", "vela::std::fs::File"),
                        ("TcpStream", "vela::std::net::tcp::TcpStream"),
                        ("TcpListener", "vela::std::net::tcp::TcpListener"),
                        ("UdpSocket", "vela::std::net::udp::UdpSocket"),
