@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "vela/alloc/collections/btree/map.h"
+#include "vela/alloc/collections/btree/set.h"
 #include "vela/std/thread/thread.h"
 #include "vela/vela.h"
 
@@ -69,6 +71,16 @@ int run() {
   Vec<String> vec_strings;
   vec_strings.push(String::from("a"));
   vec_strings.push(String::from("b"));
+
+  // Ordered maps and sets; 40 entries take a root with two leaves.
+  vela::BTreeMap<int, int> btree_map;
+  for (int i = 0; i < 40; ++i) (void)btree_map.insert(39 - i, i * 10);
+  vela::BTreeMap<Str, int> btree_small;
+  (void)btree_small.insert("b", 2);
+  (void)btree_small.insert("a", 1);
+  vela::BTreeMap<int, int> btree_empty;
+  vela::BTreeSet<int> btree_set;
+  for (int k : {5, 1, 3}) btree_set.insert(k);
 
   // Option and Result, alone and nested.
   Option<int> some = 7;
@@ -177,6 +189,10 @@ int run() {
                           &vec_empty,
                           &vec_big,
                           &vec_strings,
+                          &btree_map,
+                          &btree_small,
+                          &btree_empty,
+                          &btree_set,
                           &some,
                           &none,
                           &ok,

@@ -239,6 +239,88 @@ class VecPrinter(_ElementsPrinter):
         return "Vec(len=%d, capacity=%d)" % (self.length, self.cap)
 
 
+class _BTreeWalk:
+    """The layout of a BTreeMap's nodes: keys and values in raw slots, an internal node's
+    children after its leaf part (its type is that of a leaf's parent pointer), and the height
+    of the root, which the map keeps."""
+
+    def __init__(self, map_val):
+        t = _type(map_val)
+        self.key_t = t.template_argument(0)
+        self.val_t = t.template_argument(1)
+        self.root, self.height = map_val["root_"], _u(map_val["height_"])
+        self.length = _u(map_val["len_"])
+        leaf_t = self.root.type.target().strip_typedefs()
+        self.internal_ptr = leaf_t["parent"].type.strip_typedefs()
+        self.has_values = _has_field(leaf_t, "value_slots") and _has_field(
+            leaf_t["value_slots"].type, "raw")
+
+    def entry(self, n, i):
+        keys = n["key_slots"].address.cast(self.key_t.pointer())
+        value = None
+        if self.has_values:
+            vals = n["value_slots"]["raw"].address.cast(self.val_t.pointer())
+            value = (vals + i).dereference()
+        return (keys + i).dereference(), value
+
+
+def _btree_entries(walk):
+    """(key, value or None) in key order. A tree is a few levels high, so the walk recurses;
+    it stops after the map's length, so a damaged tree cannot make it run on."""
+    def visit(node, height):
+        if _u(node) == 0:
+            return
+        n = node.dereference()
+        length = _u(n["len"])
+        internal = node.cast(walk.internal_ptr).dereference() if height > 0 else None
+        for i in range(length):
+            if internal is not None:
+                yield from visit(internal["edges"][i], height - 1)
+            yield walk.entry(n, i)
+        if internal is not None:
+            yield from visit(internal["edges"][length], height - 1)
+
+    if walk.height > 64:
+        raise gdb.error("BTreeMap height %d: not a live map" % walk.height)
+    yielded = 0
+    for entry in visit(walk.root, walk.height):
+        if yielded >= walk.length:
+            return
+        yielded += 1
+        yield entry
+
+
+class BTreeMapPrinter:
+    def __init__(self, val):
+        self.walk = _BTreeWalk(val)
+
+    def to_string(self):
+        return "BTreeMap(len=%d)" % self.walk.length
+
+    def display_hint(self):
+        return "map"
+
+    def children(self):
+        for i, (k, v) in enumerate(_btree_entries(self.walk)):
+            yield "[k%d]" % i, k
+            yield "[v%d]" % i, v
+
+
+class BTreeSetPrinter:
+    def __init__(self, val):
+        self.walk = _BTreeWalk(val["map_"])
+
+    def to_string(self):
+        return "BTreeSet(len=%d)" % self.walk.length
+
+    def display_hint(self):
+        return "array"
+
+    def children(self):
+        for i, (k, _) in enumerate(_btree_entries(self.walk)):
+            yield "[%d]" % i, k
+
+
 # ---------------------------------------------------------------------------------------------
 # Option, Result, Unit
 
@@ -773,6 +855,8 @@ def build_printers():
     pp.add("MutSlice", r"^vela::MutSlice<.*>$", lambda v: SlicePrinter(v, "MutSlice"))
     pp.add("String", r"^vela::alloc::string::String$", lambda v: VecTextPrinter(v, "vec_"))
     pp.add("Vec", "^" + ns_vec + r"Vec<.*>$", VecPrinter)
+    pp.add("BTreeMap", r"^vela::alloc::collections::btree_map::BTreeMap<.*>$", BTreeMapPrinter)
+    pp.add("BTreeSet", r"^vela::alloc::collections::btree_set::BTreeSet<.*>$", BTreeSetPrinter)
     pp.add("Option", r"^vela::core::option::Option<.*>$", OptionPrinter)
     pp.add("Result", r"^vela::core::result::Result<.*>$", ResultPrinter)
     pp.add("Unit", r"^vela::Unit$", UnitPrinter)
