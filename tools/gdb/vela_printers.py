@@ -61,13 +61,13 @@ def _elements_limit():
     return None if limit in (None, 0) or limit >= 0xFFFFFFFF else int(limit)
 
 
-def _quote(text):
-    """Text between double quotes with the escapes of the library's Debug form of text."""
-    out = ['"']
+def _quote(text, quote='"'):
+    """Text between quotes with the escapes of the library's Debug form of text."""
+    out = [quote]
     for ch in text:
         code = ord(ch)
-        if ch == '"':
-            out.append('\\"')
+        if ch == quote:
+            out.append("\\" + quote)
         elif ch == "\\":
             out.append("\\\\")
         elif ch == "\n":
@@ -82,8 +82,13 @@ def _quote(text):
             out.append("\\u{%x}" % code)
         else:
             out.append(ch)
-    out.append('"')
+    out.append(quote)
     return "".join(out)
+
+
+# The most bytes of one text read when `print elements` is unlimited: a value that is not
+# constructed yet may hold any length.
+_MAX_TEXT_READ = 1 << 20
 
 
 def _bytes_text(addr, length):
@@ -91,7 +96,7 @@ def _bytes_text(addr, length):
     at gdb's element limit as gdb cuts its own strings."""
     limit = _elements_limit()
     # A character takes at most four bytes, so this many bytes hold the first `limit`.
-    want = length if limit is None else min(length, 4 * limit + 4)
+    want = min(length, _MAX_TEXT_READ if limit is None else 4 * limit + 4)
     text = _read(addr, want).decode("utf-8", errors="replace")
     if want < length or (limit is not None and len(text) > limit):
         if limit is not None:
@@ -218,7 +223,14 @@ class _ElementsPrinter:
 
     def children(self):
         for i in range(self.length):
-            yield "[%d]" % i, (self.ptr + i).dereference()
+            elem = (self.ptr + i).dereference()
+            try:
+                elem.fetch_lazy()
+            except gdb.MemoryError as e:
+                # A view that is not set up yet: the first unreadable element ends the list.
+                yield "[%d]" % i, "<error: %s>" % e
+                return
+            yield "[%d]" % i, elem
 
 
 class SlicePrinter(_ElementsPrinter):
@@ -233,9 +245,13 @@ class SlicePrinter(_ElementsPrinter):
 class VecPrinter(_ElementsPrinter):
     def __init__(self, val):
         ptr, length, self.cap = _vec_parts(val)
-        super().__init__("Vec", ptr, length)
+        # A vector that is not constructed yet (or is damaged) shows no elements.
+        self.valid, self.stored_len = length <= self.cap, length
+        super().__init__("Vec", ptr, length if self.valid else 0)
 
     def to_string(self):
+        if not self.valid:
+            return "Vec(len=%d, capacity=%d) <invalid>" % (self.stored_len, self.cap)
         return "Vec(len=%d, capacity=%d)" % (self.length, self.cap)
 
 
@@ -492,11 +508,12 @@ _ALIGNMENTS = ["Left", "Right", "Center", "None"]
 
 def _options_text(name, opts):
     word = _u(opts["flags"])
-    fill = chr(word & _FILL_MASK) if (word & _FILL_MASK) <= 0x10FFFF else "?"
+    code = word & _FILL_MASK
+    fill = _quote(chr(code), "'") if code <= 0x10FFFF and not 0xD800 <= code < 0xE000 else "?"
     width = str(_u(opts["width"])) if word & _WIDTH else "None"
     precision = str(_u(opts["precision"])) if word & _PRECISION else "None"
     flags = ", ".join(s for bit, s in _FLAGS if word & bit)
-    return "%s { fill: '%s', align: %s, width: %s, precision: %s, flags: [%s] }" % (
+    return "%s { fill: %s, align: %s, width: %s, precision: %s, flags: [%s] }" % (
         name, fill, _ALIGNMENTS[(word >> _ALIGN_SHIFT) & 3], width, precision, flags)
 
 
