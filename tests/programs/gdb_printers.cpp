@@ -59,6 +59,8 @@ int run() {
   Vec<vela::u8> raw_bytes = {'a', 0xff, 'b', 0xe2, 0x82, 'c'};
   String string_invalid = String::from_utf8_unchecked(raw_bytes.clone());
   Str str_quotes = "say \"hi\"\n\ttab\\";
+  String string_long;
+  for (int i = 0; i < 300; ++i) string_long.push(i < 199 ? U'x' : U'\u00e9');
 
   // Sequences.
   int ints[] = {1, 2, 3};
@@ -183,6 +185,7 @@ int run() {
                           &string_empty,
                           &string_invalid,
                           &str_quotes,
+                          &string_long,
                           &slice,
                           &mut_slice,
                           &vec,
