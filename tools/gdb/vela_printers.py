@@ -478,9 +478,9 @@ class CallablePrinter:
         if not args or len(args) < 2:
             return "%s(target=%s)" % (self.name, self.table["call"])
         target = args[1]
-        if target.endswith("(*)()") or re.search(r"\(\*\)\(.*\)$", target):
+        if re.search(r"\(\*\)\(.*\)$", target):
             # A function pointer: the callable is the function it points at.
-            fn = _u(gdb.Value(_u(self.data)).cast(gdb.lookup_type("unsigned long").pointer()).dereference())
+            fn = int.from_bytes(_read(_u(self.data), 8), "little")
             target = _symbol_at(fn) or "0x%x" % fn
         return "%s(target=%s)" % (self.name, target)
 
