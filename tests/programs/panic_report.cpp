@@ -57,6 +57,11 @@ void* panic_without_catch(void*) {
   panicking::panic("boom", FIRST);
 }
 
+// Panics when destroyed: on the stack of an unwinding panic it panics during cleanup.
+struct PanicsInDestructor {
+  ~PanicsInDestructor() noexcept(false) { panicking::panic("drop", SECOND); }
+};
+
 void noexcept_boundary() noexcept {
   panicking::panic("boom", FIRST);
 }
@@ -129,6 +134,10 @@ int entry() {
     return 0;
   }
   if (strcmp(scenario, "noexcept") == 0) noexcept_boundary();
+  if (strcmp(scenario, "destructor-in-cleanup") == 0) {
+    PanicsInDestructor guard;
+    panicking::panic("boom", FIRST);
+  }
   return 99;
 }
 

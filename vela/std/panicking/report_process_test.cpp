@@ -168,17 +168,34 @@ TEST(PanicReport, SwallowedPanicMustBeRethrown) {
                        "fatal runtime error: Vela panics must be rethrown, aborting\n");
 }
 
+std::string terminate_site() {
+  const vela::Location& at = vela::unwind::terminate_location();
+  return std::string(at.file.data(), at.file.len()) + ":" + std::to_string(at.line) + ":" +
+         std::to_string(at.col);
+}
+
 TEST(PanicReport, PanicCrossingNoexceptFunction) {
   Outcome o = run_scenario("noexcept");
   EXPECT_TRUE(o.killed_by(SIGABRT)) << vela::test::describe(o);
-  const vela::Location& at = vela::unwind::terminate_location();
-  std::string where = std::string(at.file.data(), at.file.len()) + ":" + std::to_string(at.line) +
-                      ":" + std::to_string(at.col);
+  std::string where = terminate_site();
   std::string tid = printed_tid(o);
   // The second report is a panic while panicking: full style, so no note.
   EXPECT_EQ(o.err, report("main", tid, "src/main.vl:3:5", "boom") + NOTE +
                        report("main", tid, where, "panic in a function that cannot unwind") +
                        "thread caused non-unwinding panic. aborting.\n");
+}
+
+TEST(PanicReport, DestructorPanickingDuringCleanup) {
+  Outcome o = run_scenario("destructor-in-cleanup");
+  EXPECT_TRUE(o.killed_by(SIGABRT)) << vela::test::describe(o);
+  std::string tid = printed_tid(o);
+  // The destructor's own panic is a panic while panicking (full style, so no note); the abort
+  // that follows reports without a backtrace.
+  EXPECT_EQ(o.err,
+            report("main", tid, "src/main.vl:3:5", "boom") + NOTE +
+                report("main", tid, "src/main.vl:7:9", "drop") +
+                report("main", tid, terminate_site(), "panic in a destructor during cleanup") +
+                "thread caused non-unwinding panic. aborting.\n");
 }
 
 }  // namespace
