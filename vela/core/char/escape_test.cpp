@@ -12,11 +12,16 @@ namespace {
 
 using namespace vela::core::char_::methods;
 
-template <class... A>
-std::string F(vela::FormatString<A...> fs, const A&... a) {
-  auto s = vela::format(fs, a...);
-  return std::string(s.data(), s.len());
-}
+// The formatted text as a std::string.
+template <vela::usize C>
+struct FormatToStd {
+  template <class... A>
+  std::string operator()(vela::FormatString<C, A...> fs, const A&... a) const {
+    auto s = vela::format(fs, a...);
+    return std::string(s.data(), s.len());
+  }
+};
+constexpr vela::ForEachSizeClass<FormatToStd> F{};
 
 template <class It>
 std::u32string drain(It it) {

@@ -126,11 +126,16 @@ struct Debug<Map> {
 
 namespace {
 
-template <class... A>
-std::string F(vela::FormatString<A...> fs, const A&... a) {
-  auto s = vela::format(fs, a...);
-  return std::string(s.data(), s.len());
-}
+// The formatted text as a std::string.
+template <vela::usize C>
+struct FormatToStd {
+  template <class... A>
+  std::string operator()(vela::FormatString<C, A...> fs, const A&... a) const {
+    auto s = vela::format(fs, a...);
+    return std::string(s.data(), s.len());
+  }
+};
+constexpr vela::ForEachSizeClass<FormatToStd> F{};
 
 TEST(DebugBuilders, StructCompactAndPretty) {
   EXPECT_EQ(F("{:?}", Point{1, 2}), "Point { x: 1, y: 2 }");

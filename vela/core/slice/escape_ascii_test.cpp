@@ -8,11 +8,16 @@
 
 namespace {
 
-template <class... A>
-std::string F(vela::FormatString<A...> fs, const A&... a) {
-  auto s = vela::format(fs, a...);
-  return std::string(s.data(), s.len());
-}
+// The formatted text as a std::string.
+template <vela::usize C>
+struct FormatToStd {
+  template <class... A>
+  std::string operator()(vela::FormatString<C, A...> fs, const A&... a) const {
+    auto s = vela::format(fs, a...);
+    return std::string(s.data(), s.len());
+  }
+};
+constexpr vela::ForEachSizeClass<FormatToStd> F{};
 
 TEST(AsciiEscape, EveryByte) {
   for (int b = 0; b < 256; ++b) {
