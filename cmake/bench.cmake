@@ -24,6 +24,6 @@ foreach(src ${VELA_BENCHES})
   string(REGEX REPLACE "_bench$" "" name ${name})
   add_executable(bench_${name} ${src})
   target_link_libraries(bench_${name} PRIVATE vela benchmark::benchmark ${VELA_BENCH_PEERS}
-    vela_warnings)
+    vela_warnings vela_sanitize)
   set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 endforeach()

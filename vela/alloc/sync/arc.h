@@ -69,8 +69,10 @@ class Arc {
     Inner* inner = inner_;
     inner_ = nullptr;
     // Release on decrement, acquire before the final drop, so the dropper sees every write.
+    // The acquire is a load of the count (which every earlier decrement released) rather than
+    // a fence, which the thread sanitizer cannot follow.
     if (inner->strong.fetch_sub(1, Ordering::Release) != 1) return;
-    core::sync::atomic::fence(Ordering::Acquire);
+    (void)inner->strong.load(Ordering::Acquire);
     struct Free {
       Inner* p;
       ~Free() { alloc::dealloc(p, core::alloc::Layout::of<Inner>()); }
