@@ -48,6 +48,19 @@ add_test(NAME exports COMMAND ${PROJECT_SOURCE_DIR}/tools/check_exports.sh $<TAR
 # The generated Unicode tables are reproduced from the pinned data when it is present.
 include(${PROJECT_SOURCE_DIR}/tools/unicode/check.cmake)
 
+# A program built by the other compiler links against this library and formats and parses
+# 16-bit floats through it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  find_program(VELA_OTHER_CXX NAMES clang++)
+elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  find_program(VELA_OTHER_CXX NAMES g++)
+endif()
+if(VELA_OTHER_CXX AND NOT VELA_SANITIZE)
+  add_test(NAME f16_abi_other_compiler
+    COMMAND ${PROJECT_SOURCE_DIR}/tools/check_f16_abi.sh ${VELA_OTHER_CXX} ${PROJECT_SOURCE_DIR}
+            $<TARGET_FILE:vela>)
+endif()
+
 # An installed copy is usable through find_package(vela) and pkg-config.
 if(NOT VELA_SANITIZE)
   add_test(NAME install COMMAND ${PROJECT_SOURCE_DIR}/tools/check_install.sh ${PROJECT_BINARY_DIR}
