@@ -42,6 +42,15 @@ foreach(src ${VELA_COMPILE_FAIL})
             ${src})
 endforeach()
 
+# Every tracked source is formatted as clang-format writes it with the project's .clang-format.
+find_program(VELA_CLANG_FORMAT NAMES clang-format)
+if(VELA_CLANG_FORMAT)
+  add_test(NAME format
+    COMMAND ${PROJECT_SOURCE_DIR}/tools/check_format.sh ${PROJECT_SOURCE_DIR} ${VELA_CLANG_FORMAT})
+else()
+  message(STATUS "clang-format not found: the format check is not run")
+endif()
+
 # The exported symbol table is the interface and nothing more.
 add_test(NAME exports COMMAND ${PROJECT_SOURCE_DIR}/tools/check_exports.sh $<TARGET_FILE:vela>)
 
