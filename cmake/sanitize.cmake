@@ -19,9 +19,10 @@ endif()
 
 # gcc links its sanitizer runtimes as shared libraries, into the library as into programs.
 # clang links them statically into executables only and leaves a shared library's references to
-# them for the executable to satisfy, so a sanitized libvela.so built by clang is linked without
-# the check that every symbol it uses is defined by its own dependencies.
-if(VELA_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+# them for the executable to satisfy (as it leaves the fuzzer's coverage hooks), so a sanitized
+# libvela.so built by clang is linked without the check that every symbol it uses is defined by
+# its own dependencies.
+if((VELA_SANITIZE OR VELA_BUILD_FUZZERS) AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(VELA_LINK_NO_UNDEFINED "")
 else()
   set(VELA_LINK_NO_UNDEFINED -Wl,-z,defs -Wl,--no-undefined)

@@ -1,8 +1,7 @@
 // libFuzzer target: substring search (forward, backward, the step walk and the containment
 // test) against a naive search. The input's first byte splits it into needle and haystack.
 //
-//   clang++ -std=gnu++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
-//     fuzz/search_fuzz.cpp -Lbuild -lvela -Wl,-rpath,build -o search_fuzz
+//   fuzz/fuzz.sh build && fuzz/fuzz.sh run search_fuzz
 #include <cstdint>
 #include <cstdlib>
 #include <string>

@@ -1,8 +1,7 @@
 // libFuzzer target: UTF-8 validation and lossy decoding against the reference decoder, at
 // every starting alignment 0-7.
 //
-//   clang++ -std=gnu++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
-//     fuzz/utf8_validation_fuzz.cpp -Lbuild -lvela -Wl,-rpath,build -o utf8_validation_fuzz
+//   fuzz/fuzz.sh build && fuzz/fuzz.sh run utf8_validation_fuzz
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
