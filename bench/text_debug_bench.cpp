@@ -1,10 +1,13 @@
-// Debug of a 1 KiB ASCII text beside a plain copy of the same bytes into the same kind of
-// buffer: the cost of the quoting and escape scan over moving the bytes.
+// Debug of a 1 KiB ASCII text beside {fmt}'s "{:?}" of the same text (the same quoting and
+// escaping) and beside a plain copy of the same bytes into the same kind of buffer (the cost of
+// the escape scan over moving the bytes).
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/str/debug.h"
@@ -66,7 +69,19 @@ void plain_copy(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * s.size());
 }
 
+void fmt_debug(benchmark::State& state) {
+  const std::string_view s = text();
+  char buf[4096];
+  for (auto _ : state) {
+    char* end = fmt::format_to(buf, "{:?}", s);
+    benchmark::DoNotOptimize(end);
+    benchmark::DoNotOptimize(buf);
+  }
+  state.SetBytesProcessed(state.iterations() * s.size());
+}
+
 BENCHMARK(debug_vela)->Name("debug_ascii_1KiB/vela");
+BENCHMARK(fmt_debug)->Name("debug_ascii_1KiB/fmt_debug");
 BENCHMARK(plain_copy)->Name("debug_ascii_1KiB/plain_copy");
 
 }  // namespace
