@@ -7,21 +7,13 @@
 #include "vela/core/str/debug.h"
 #include "vela/core/str/escape.h"
 #include "vela/format.h"
+#include "vela/format_test_util.h"
 
 namespace {
 
 using namespace vela::core::char_::methods;
 
-// The formatted text as a std::string.
-template <vela::usize C>
-struct FormatToStd {
-  template <class... A>
-  std::string operator()(vela::FormatString<C, A...> fs, const A&... a) const {
-    auto s = vela::format(fs, a...);
-    return std::string(s.data(), s.len());
-  }
-};
-constexpr vela::ForEachSizeClass<FormatToStd> F{};
+using vela::test_util::F;
 
 template <class It>
 std::u32string drain(It it) {

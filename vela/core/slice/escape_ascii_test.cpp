@@ -5,19 +5,11 @@
 #include <string>
 
 #include "vela/format.h"
+#include "vela/format_test_util.h"
 
 namespace {
 
-// The formatted text as a std::string.
-template <vela::usize C>
-struct FormatToStd {
-  template <class... A>
-  std::string operator()(vela::FormatString<C, A...> fs, const A&... a) const {
-    auto s = vela::format(fs, a...);
-    return std::string(s.data(), s.len());
-  }
-};
-constexpr vela::ForEachSizeClass<FormatToStd> F{};
+using vela::test_util::F;
 
 TEST(AsciiEscape, EveryByte) {
   for (int b = 0; b < 256; ++b) {
