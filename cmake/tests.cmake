@@ -47,6 +47,7 @@ find_program(VELA_CLANG_FORMAT NAMES clang-format)
 if(VELA_CLANG_FORMAT)
   add_test(NAME format
     COMMAND ${PROJECT_SOURCE_DIR}/tools/check_format.sh ${PROJECT_SOURCE_DIR} ${VELA_CLANG_FORMAT})
+  set_tests_properties(format PROPERTIES LABELS source)
 else()
   message(STATUS "clang-format not found: the format check is not run")
 endif()
