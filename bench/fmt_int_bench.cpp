@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "bench/buffer_sink.h"
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/num/fmt_int.h"
 #include "vela/format.h"
@@ -43,17 +44,6 @@ const std::vector<T>& values() {
   }();
   return v;
 }
-
-// A fixed buffer as a formatting sink, reset before every conversion.
-struct BufferSink final : vela::core::fmt::Write {
-  char buf[256];
-  size_t len = 0;
-  vela::core::fmt::Result write_str(vela::Str s) override {
-    std::memcpy(buf + len, s.data(), s.len());
-    len += s.len();
-    return vela::core::fmt::ok();
-  }
-};
 
 // Decimal into a caller buffer.
 template <class T>

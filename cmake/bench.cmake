@@ -27,3 +27,10 @@ foreach(src ${VELA_BENCHES})
     vela_warnings vela_sanitize)
   set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 endforeach()
+
+# absl::Mutex is the lock benchmarks' third peer.
+find_package(absl QUIET)
+if(absl_FOUND AND TARGET bench_locks)
+  target_link_libraries(bench_locks PRIVATE absl::synchronization)
+  target_compile_definitions(bench_locks PRIVATE VELA_BENCH_HAVE_ABSL=1)
+endif()

@@ -13,7 +13,8 @@ if(VELA_SANITIZE)
     -fno-sanitize-recover=all)
   target_link_options(vela_sanitize INTERFACE -fsanitize=${VELA_SANITIZE})
   if(VELA_SANITIZE MATCHES "thread")
-    target_compile_definitions(vela_sanitize INTERFACE VELA_SANITIZED_THREAD=1)
+    # Tests that only mean something under the thread sanitizer look for this.
+    target_compile_definitions(vela_sanitize INTERFACE VELA_SANITIZE_THREAD=1)
   endif()
 endif()
 

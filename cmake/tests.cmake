@@ -52,6 +52,28 @@ else()
   message(STATUS "clang-format not found: the format check is not run")
 endif()
 
+# The layers hold: the include graph between core, alloc, std, std/sys, unwind and
+# std_detect, and operating-system calls only under vela/std/sys. The self-test checks that the
+# checker itself still reports every kind of violation on a planted tree.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME layers COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/check_layers.py
+                             --root ${PROJECT_SOURCE_DIR})
+add_test(NAME layers.self_test COMMAND Python3::Interpreter
+                                       ${PROJECT_SOURCE_DIR}/tools/check_layers.py --self-test)
+
+# Every header compiles on its own, and the headers programs include are complete: each
+# tests/headers/NAME.cpp includes one of them only, uses what it declares, links and runs.
+add_test(NAME headers COMMAND ${PROJECT_SOURCE_DIR}/tools/check_headers.sh ${CMAKE_CXX_COMPILER}
+                              ${PROJECT_SOURCE_DIR})
+file(GLOB VELA_HEADER_USES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/headers/*.cpp)
+foreach(src ${VELA_HEADER_USES})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(th_${name} ${src})
+  target_link_libraries(th_${name} PRIVATE vela vela_warnings vela_sanitize)
+  set_target_properties(th_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/headers)
+  add_test(NAME headers.${name} COMMAND th_${name})
+endforeach()
+
 # The exported symbol table is the interface and nothing more.
 add_test(NAME exports COMMAND ${PROJECT_SOURCE_DIR}/tools/check_exports.sh $<TARGET_FILE:vela>)
 
@@ -76,3 +98,11 @@ if(NOT VELA_SANITIZE)
   add_test(NAME install COMMAND ${PROJECT_SOURCE_DIR}/tools/check_install.sh ${PROJECT_BINARY_DIR}
                                 ${PROJECT_SOURCE_DIR})
 endif()
+
+# The fault-injection shim: preloaded into test programs, it makes chosen C library calls fail
+# on a schedule (tests/fault/shim.c). It lives beside the programs it is preloaded into.
+add_library(vela_fault SHARED ${PROJECT_SOURCE_DIR}/tests/fault/shim.c)
+target_compile_options(vela_fault PRIVATE -fvisibility=hidden -Wall -Wextra)
+target_link_libraries(vela_fault PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+set_target_properties(vela_fault PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/programs)
+add_dependencies(vela_tests vela_fault)

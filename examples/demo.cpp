@@ -1,11 +1,14 @@
 // A tour of the library, started the way compiled programs start: C `main` hands the entry
 // function to the runtime entry, which sets up the process, catches panics and cleans up.
-#include <unistd.h>
-
 #include "vela/core/num/dec2flt/dec2flt.h"
 #include "vela/core/num/fmt_float.h"
 #include "vela/format.h"
 #include "vela/prelude.h"
+#include "vela/print.h"
+#include "vela/std/io/buffered/buffered.h"
+#include "vela/std/io/pipe.h"
+#include "vela/std/io/stdio.h"
+#include "vela/std/io/write_fmt.h"
 #include "vela/std/panic/catch_unwind.h"
 #include "vela/std/rt/rt.h"
 #include "vela/std/sys/args/unix.h"
@@ -14,34 +17,17 @@ namespace {
 
 using namespace vela;
 
-// Standard output as a formatting sink: plain writes to descriptor 1.
-class Stdout final : public core::fmt::Write {
- public:
-  core::fmt::Result write_str(Str s) override {
-    const char* p = s.data();
-    usize left = s.len();
-    while (left != 0) {
-      ssize_t n = ::write(1, p, left);
-      if (n <= 0) return core::fmt::err();
-      p += n;
-      left -= static_cast<usize>(n);
-    }
-    return core::fmt::ok();
-  }
-};
-
 int demo_main() {
-  Stdout out;
-  (void)vela::writeln(out, "Vela runtime demo");
+  vela::println("Vela runtime demo");
 
   // Arguments, as the runtime entry recorded them.
   isize argc = vela::std::sys::args::unix::imp::ARGC.load();
-  (void)vela::writeln(out, "arguments: {}", argc);
+  vela::println("arguments: {}", argc);
 
   // Formatting: alignment, fill, signs, radixes, precision, Debug.
-  (void)vela::writeln(out, "[{:>8}] [{:<8}] [{:^8}] [{:*^9}]", 42, "left", "mid", 7);
-  (void)vela::writeln(out, "{:+} {:#x} {:#o} {:#b} {:08.3} {:e}", 5, 255, 8, 5, -3.14159, 1234.5);
-  (void)vela::writeln(out, "{:?} {:?} {:?}", Str("tab\there"), U'é', 0.1 + 0.2);
+  vela::println("[{:>8}] [{:<8}] [{:^8}] [{:*^9}]", 42, "left", "mid", 7);
+  vela::println("{:+} {:#x} {:#o} {:#b} {:08.3} {:e}", 5, 255, 8, 5, -3.14159, 1234.5);
+  vela::println("{:?} {:?} {:?}", Str("tab\there"), U'é', 0.1 + 0.2);
 
   // Growable text and vectors, growing by doubling from 8 bytes.
   String s = vela::format("{}-{}", "vela", 2026);
@@ -50,32 +36,55 @@ int demo_main() {
   for (u64 i = 1; i <= 10; ++i) squares.push(i * i);
   u64 sum = 0;
   for (u64 x : squares) sum += x;
-  (void)vela::writeln(out, "{} ({} bytes, capacity {}); sum of squares {}", s.as_str(), s.len(),
-                      s.capacity(), sum);
+  vela::println("{} ({} bytes, capacity {}); sum of squares {}", s.as_str(), s.len(), s.capacity(),
+                sum);
 
   // Text: search, split, case mapping with the final-sigma rule, UTF-8 validation.
   Str text = "ΟΔΟΣ, wide road, wider roads";
-  (void)vela::writeln(out, "find \"road\" -> {:?}; lowercase: {}", text.find("road"),
-                      text.to_lowercase().as_str());
+  vela::println("find \"road\" -> {:?}; lowercase: {}", text.find("road"),
+                text.to_lowercase().as_str());
   usize words = 0;
   for (Str w : text.split(U' ')) words += w.is_empty() ? 0 : 1;
-  (void)vela::writeln(out, "{} words; \"{}\" trimmed", words, Str("  x  ").trim_matches(U' '));
+  vela::println("{} words; \"{}\" trimmed", words, Str("  x  ").trim_matches(U' '));
   u8 bad[] = {'o', 'k', 0xE2, 0x28};
   auto v = core::str::from_utf8(Slice<u8>(bad, sizeof bad));
-  if (v.is_err()) (void)vela::writeln(out, "invalid text: {}", v.error());
+  if (v.is_err()) vela::println("invalid text: {}", v.error());
 
   // Numbers from text.
   auto n = Str("12345").parse<u32>();
   auto overflow = Str("300").parse<u8>();
   auto f = Str("6.02214076e23").parse<double>();
-  (void)vela::writeln(out, "parsed {} and {}; \"300\" as u8: {}", *n, *f, overflow.error());
+  vela::println("parsed {} and {}; \"300\" as u8: {}", *n, *f, overflow.error());
 
   // A panic, caught: the hook reports it on standard error and the payload comes back.
   auto caught = vela::std::panic::catch_unwind([] {
     Vec<int> empty;
     return empty[3];  // index out of bounds
   });
-  (void)vela::writeln(out, "caught a panic: {}", caught.is_err());
+  vela::println("caught a panic: {}", caught.is_err());
+
+  // Byte streams: a buffered writer on one end of a pipe, a buffered reader on the other.
+  auto pipe = vela::std::io::pipe().expect("a pipe");
+  {
+    vela::std::io::BufWriter<vela::std::io::PipeWriter> w(::std::move(pipe.writer));
+    for (int i = 1; i <= 3; ++i) (void)vela::writeln(w, "line {} of {}", i, 3);
+  }  // flushed, then closed
+  vela::std::io::BufReader<vela::std::io::PipeReader> r(::std::move(pipe.reader));
+  String all;
+  usize lines = 0;
+  while (*r.read_line(all) != 0) ++lines;
+  vela::println("read {} lines back through the pipe: {:?}", lines, all.as_str());
+
+  // Output capture: this thread's prints go into a buffer while one is installed.
+  namespace stdio = vela::std::io::stdio;
+  stdio::LocalStream sink = stdio::LocalStream::make();
+  (void)stdio::set_output_capture(Some(sink.clone()));
+  vela::println("this line goes to the capture buffer");
+  (void)stdio::set_output_capture(None);
+  usize captured = sink->lock().unwrap()->len();
+  vela::println("captured {} bytes", captured);
+  vela::eprintln("(standard error is unbuffered; standard output is flushed at exit)");
+  vela::print("no newline here, written by the exit flush");
   return 0;
 }
 

@@ -7,7 +7,7 @@ packages=(
   build-essential g++ clang clang-format cmake ninja-build pkg-config git python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libdw-dev libelf-dev
-  libfmt-dev libfast-float-dev libdouble-conversion-dev libsimdjson-dev
+  libfmt-dev libfast-float-dev libdouble-conversion-dev libsimdjson-dev libabsl-dev
 )
 
 missing=()

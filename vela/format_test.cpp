@@ -259,4 +259,13 @@ TEST(FmtFrontEnd, FormatStringRecordsItsLocation) {
   EXPECT_NE(S(fs.location().file).find("format_test.cpp"), std::string::npos);
 }
 
+// Including vela/format.h is enough to format the library's own types, floats included.
+TEST(FmtFrontEnd, TheHeaderAloneFormatsTheLibraryTypes) {
+  vela::core::option::Option<int> some = vela::core::option::Some(3);
+  const vela::u8 bytes[] = {1, 255};
+  EXPECT_EQ(S(vela::format("{} {:?} {:e} {:?} {:?} {:?}", 1.5, 0.1f, 1234.5, some, U'\u00e9',
+                           vela::Slice<vela::u8>(bytes))),
+            "1.5 0.1 1.2345e3 Some(3) '\u00e9' [1, 255]");
+}
+
 }  // namespace

@@ -1,9 +1,7 @@
 // A program built against an installed copy of the library.
 #include <unistd.h>
 
-#include "vela/format.h"
-#include "vela/prelude.h"
-#include "vela/std/rt/rt.h"
+#include "vela/vela.h"
 
 int run() {
   vela::String s = vela::format("hello {}\n", 42);

@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "vela/std/process/exit.h"
+#include "vela/std/rt/process_state.h"
 #include "vela/std/rt/rt.h"
 #include "vela/std/sys/args/unix.h"
 

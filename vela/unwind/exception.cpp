@@ -2,8 +2,8 @@
 
 #include "vela/alloc/alloc/entry_points.h"
 #include "vela/alloc/alloc/handle_alloc_error.h"
+#include "vela/alloc/boxed/any_box.h"
 #include "vela/core/alloc/layout.h"
-#include "vela/std/rt/rtabort.h"
 #include "vela/unwind/terminate.h"
 
 namespace vela::unwind {
@@ -28,8 +28,8 @@ void free_exception(Exception* exception) {
   __velac::__vela_dealloc(exception, sizeof(Exception), alignof(Exception));
 }
 
-::vela::alloc::boxed::AnyBox take_payload(Exception* exception) {
-  return ::vela::alloc::boxed::AnyBox::from_raw(exception->payload_data, exception->payload_vtable);
+::vela::core::any::AnyPtr take_payload(const Exception* exception) {
+  return ::vela::core::any::AnyPtr{exception->payload_data, exception->payload_vtable};
 }
 
 // Called by another runtime that deletes a Vela exception instead of resuming it. Dropping the
@@ -39,7 +39,8 @@ void exception_cleanup(_Unwind_Reason_Code, _Unwind_Exception* object) noexcept 
   Exception* exception = reinterpret_cast<Exception*>(object);
   count_end();
   {
-    ::vela::alloc::boxed::AnyBox payload = take_payload(exception);
+    ::vela::alloc::boxed::AnyBox payload =
+        ::vela::alloc::boxed::AnyBox::from_raw(take_payload(exception));
     free_exception(exception);
   }
   __velac::__vela_drop_panic();
@@ -68,11 +69,11 @@ using vela::unwind::Exception;
 
 vela::u32 __vela_start_panic(vela::core::panic::PanicPayload& payload) {
   vela::unwind::install_terminate_handler();
-  vela::alloc::boxed::AnyBox box = payload.take_box();
+  vela::core::any::AnyPtr box = payload.take_box();
   __vela_no_alloc_shim_is_unstable_v2();
   void* memory = __vela_alloc(sizeof(Exception), alignof(Exception));
   if (memory == nullptr) {
-    { vela::alloc::boxed::AnyBox dropped = static_cast<vela::alloc::boxed::AnyBox&&>(box); }
+    { vela::alloc::boxed::AnyBox dropped = vela::alloc::boxed::AnyBox::from_raw(box); }
     vela::alloc::alloc::handle_alloc_error(vela::unwind::EXCEPTION_LAYOUT);
   }
   Exception* exception = static_cast<Exception*>(memory);
@@ -81,15 +82,15 @@ vela::u32 __vela_start_panic(vela::core::panic::PanicPayload& payload) {
   exception->private_words[0] = 0;
   exception->private_words[1] = 0;
   exception->canary = vela::unwind::canary();
-  exception->payload_vtable = box.vtable();
-  exception->payload_data = box.into_raw();
+  exception->payload_vtable = box.vtable;
+  exception->payload_data = box.data;
   vela::unwind::count_raise();
   vela::u32 code = _Unwind_RaiseException(reinterpret_cast<_Unwind_Exception*>(exception));
   vela::unwind::count_end();
   return code;
 }
 
-vela::alloc::boxed::AnyBox __vela_panic_cleanup(void* object) {
+vela::core::any::AnyPtr __vela_panic_cleanup(void* object) {
   Exception* exception = static_cast<Exception*>(object);
   if (exception->exception_class != vela::unwind::EXCEPTION_CLASS) {
     // The foreign runtime's own cleanup frees its object.
@@ -99,17 +100,9 @@ vela::alloc::boxed::AnyBox __vela_panic_cleanup(void* object) {
   // Made by another copy of this runtime: not ours to free either.
   if (exception->canary != vela::unwind::canary()) __vela_foreign_exception();
   vela::unwind::count_end();
-  vela::alloc::boxed::AnyBox payload = vela::unwind::take_payload(exception);
+  vela::core::any::AnyPtr payload = vela::unwind::take_payload(exception);
   vela::unwind::free_exception(exception);
   return payload;
-}
-
-void __vela_drop_panic() {
-  vela::std::rt::rtabort("Vela panics must be rethrown");
-}
-
-void __vela_foreign_exception() {
-  vela::std::rt::rtabort("Vela cannot catch foreign exceptions");
 }
 
 }  // namespace __velac

@@ -7,8 +7,8 @@
 
 #include <unwind.h>
 
-#include "vela/alloc/boxed/any_box.h"
-#include "vela/core/panic/panic_payload.h"
+#include "vela/core/any/any_vtable.h"
+#include "vela/core/panicking/entry_points.h"
 #include "vela/types.h"
 
 namespace vela::unwind {
@@ -23,7 +23,7 @@ struct Exception {
   const u8* canary;
   // The payload box: data pointer, then its table.
   void* payload_data;
-  const ::vela::alloc::boxed::AnyVTable* payload_vtable;
+  const ::vela::core::any::AnyVTable* payload_vtable;
 };
 static_assert(sizeof(Exception) == 56 && alignof(Exception) == 8);
 
@@ -39,17 +39,5 @@ u32 exceptions_in_flight();
 
 }  // namespace vela::unwind
 
-namespace __velac {
-
-// Boxes the payload, builds the exception object and raises it. Returns only when the unwinder
-// refused, with its reason code.
-vela::u32 __vela_start_panic(vela::core::panic::PanicPayload& payload);
-// Takes the payload out of a caught exception and frees the object; a foreign exception (or
-// one from another copy of the runtime) aborts.
-vela::alloc::boxed::AnyBox __vela_panic_cleanup(void* exception);
-// "Vela panics must be rethrown": another runtime deleted a Vela exception.
-[[noreturn]] void __vela_drop_panic();
-// "Vela cannot catch foreign exceptions".
-[[noreturn]] void __vela_foreign_exception();
-
-}  // namespace __velac
+// The entry points the unwinder defines (__vela_start_panic, __vela_panic_cleanup, __vela_try)
+// and those of the standard library it calls are declared in vela/core/panicking/entry_points.h.

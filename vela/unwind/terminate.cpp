@@ -1,13 +1,12 @@
 #include "vela/unwind/terminate.h"
 
 #include <cxxabi.h>
-#include <stdlib.h>
 
 #include <exception>
-#include "vela/core/sync/atomic.h"
 
+#include "vela/core/panicking/entry_points.h"
 #include "vela/core/panicking/panic.h"
-#include "vela/std/sys/sync/once/futex.h"
+#include "vela/core/sync/atomic.h"
 #include "vela/unwind/exception.h"
 
 namespace vela::unwind {
@@ -19,7 +18,14 @@ namespace {
 constexpr usize UNWIND_HEADER_OFFSET = 80;
 
 Atomic<::std::terminate_handler> PREVIOUS{nullptr};
-std::sys::sync::once::futex::Once INSTALLED;
+
+// The handler is installed once: the first thread to start a panic moves the word from
+// NOT_INSTALLED to INSTALLING and installs; threads that arrive meanwhile wait until it is
+// INSTALLED, so none goes on to unwind before the handler is in place.
+constexpr u8 NOT_INSTALLED = 0;
+constexpr u8 INSTALLING = 1;
+constexpr u8 INSTALLED = 2;
+Atomic<u8> STATE{NOT_INSTALLED};
 
 bool terminating_with_vela_panic() {
   void* globals = abi::__cxa_get_globals();
@@ -39,7 +45,7 @@ bool terminating_with_vela_panic() {
   }
   ::std::terminate_handler previous = PREVIOUS.load(Ordering::Acquire);
   if (previous != nullptr) previous();
-  ::abort();
+  __velac::__vela_abort();
 }
 
 }  // namespace
@@ -50,10 +56,14 @@ const core::panic::location::Location& terminate_location() {
 }
 
 void install_terminate_handler() {
-  if (INSTALLED.is_completed()) return;
-  INSTALLED.call_with(true, [](std::sys::sync::once::futex::OnceState&) {
+  if (STATE.load(Ordering::Acquire) == INSTALLED) return;
+  u8 expected = NOT_INSTALLED;
+  if (STATE.compare_exchange_strong(expected, INSTALLING, Ordering::Acquire)) {
     PREVIOUS.store(::std::set_terminate(&vela_terminate), Ordering::Release);
-  });
+    STATE.store(INSTALLED, Ordering::Release);
+    return;
+  }
+  while (STATE.load(Ordering::Acquire) != INSTALLED) __builtin_ia32_pause();
 }
 
 }  // namespace vela::unwind

@@ -2,73 +2,45 @@
 // type identity. Panic payloads and boxed error objects travel in this form.
 #pragma once
 
-#include <new>
-#include <type_traits>
-#include <utility>
-
-#include "vela/alloc/alloc/handle_alloc_error.h"
 #include "vela/alloc/boxed/box.h"
+#include "vela/alloc/boxed/dyn_box.h"
+#include "vela/core/any/any_vtable.h"
 #include "vela/core/any/type_id.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/types.h"
 
 namespace vela::alloc::boxed {
 
-// The table every type-erased value carries, in this order.
-struct AnyVTable {
-  void (*drop)(void* data);  // runs the value's destructor; does not free
-  usize size;
-  usize align;
-  core::any::TypeId (*type_id)();
-};
+using core::any::AnyVTable;
+using core::any::AnyVTableFor;
 
-template <class T>
-struct AnyVTableFor {
-  static void drop(void* data) { static_cast<T*>(data)->~T(); }
-  static core::any::TypeId type_id() { return core::any::TypeId::of<T>(); }
-  static constexpr AnyVTable value{&drop, sizeof(T), alignof(T), &type_id};
-};
+class AnyBox : public DynBox<AnyVTable> {
+  using Base = DynBox<AnyVTable>;
 
-class AnyBox {
  public:
   template <class T, class... A>
   static AnyBox make(A&&... args) {
-    void* mem = alloc::alloc_or_fail(core::alloc::Layout::of<T>());
-    ::new (mem) T(::std::forward<A>(args)...);
-    return AnyBox(mem, &AnyVTableFor<T>::value);
+    return AnyBox(Base::emplace<T>(&AnyVTableFor<T>::value, ::std::forward<A>(args)...));
   }
   template <class T>
   static AnyBox from(Box<T>&& box) {
-    return AnyBox(box.into_raw(), &AnyVTableFor<T>::value);
+    return AnyBox(Base::from_raw(box.into_raw(), &AnyVTableFor<T>::value));
   }
   // Takes ownership of a value allocated with the table's size and alignment.
-  static AnyBox from_raw(void* data, const AnyVTable* vtable) { return AnyBox(data, vtable); }
-
-  AnyBox(AnyBox&& o) noexcept : data_(o.data_), vtable_(o.vtable_) { o.data_ = nullptr; }
-  AnyBox& operator=(AnyBox&& o) noexcept(false) {
-    if (this != &o) {
-      reset();
-      data_ = o.data_;
-      vtable_ = o.vtable_;
-      o.data_ = nullptr;
-    }
-    return *this;
+  static AnyBox from_raw(void* data, const AnyVTable* vtable) {
+    return AnyBox(Base::from_raw(data, vtable));
   }
-  AnyBox(const AnyBox&) = delete;
-  AnyBox& operator=(const AnyBox&) = delete;
-  // Dropping runs the value's destructor, which may run program code (and panic).
-  ~AnyBox() noexcept(false) { reset(); }
+  static AnyBox from_raw(core::any::AnyPtr raw) { return from_raw(raw.data, raw.vtable); }
 
-  void* data() const { return data_; }
-  const AnyVTable* vtable() const { return vtable_; }
-  core::any::TypeId type_id() const { return vtable_->type_id(); }
+  core::any::TypeId type_id() const { return vtable()->type_id(); }
   template <class T>
   bool is() const {
-    return data_ != nullptr && type_id() == core::any::TypeId::of<T>();
+    return data() != nullptr && type_id() == core::any::TypeId::of<T>();
   }
   template <class T>
   T* downcast_ref() const {
-    return is<T>() ? static_cast<T*>(data_) : nullptr;
+    return is<T>() ? static_cast<T*>(data()) : nullptr;
   }
   // The value as Box<T> when it is a T; otherwise nothing, and this AnyBox keeps the value.
   template <class T>
@@ -76,31 +48,14 @@ class AnyBox {
     if (!is<T>()) return None;
     return Box<T>::from_raw(static_cast<T*>(into_raw()));
   }
-  // Gives up ownership of the data; the table stays readable through vtable().
-  void* into_raw() {
-    void* d = data_;
-    data_ = nullptr;
-    return d;
+  // Gives up ownership of the value and its table together.
+  core::any::AnyPtr into_any_ptr() {
+    const AnyVTable* vt = vtable();
+    return core::any::AnyPtr{into_raw(), vt};
   }
 
  private:
-  AnyBox(void* data, const AnyVTable* vtable) : data_(data), vtable_(vtable) {}
-  void reset() {
-    if (data_ == nullptr) return;
-    void* d = data_;
-    data_ = nullptr;
-    // Free the block even if the destructor unwinds.
-    struct Free {
-      void* d;
-      const AnyVTable* vt;
-      ~Free() {
-        alloc::dealloc(d, core::alloc::Layout::from_size_align_unchecked(vt->size, vt->align));
-      }
-    } free_on_exit{d, vtable_};
-    vtable_->drop(d);
-  }
-  void* data_;
-  const AnyVTable* vtable_;
+  explicit AnyBox(Base&& b) : Base(::std::move(b)) {}
 };
 
 }  // namespace vela::alloc::boxed

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "vela/alloc/sync/arc.h"
-#include "vela/core/ops/function.h"
+#include "vela/alloc/boxed/box_fn.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <new>
 #include <type_traits>
-#include <utility>
 
 #include "vela/alloc/alloc/handle_alloc_error.h"
+#include "vela/core/mem/move.h"
 #include "vela/types.h"
 
 namespace vela::alloc::boxed {

@@ -1,7 +1,6 @@
 #include "vela/alloc/str/case_conversion.h"
 
-#include <cstring>
-
+#include "vela/core/slice/word.h"
 #include "vela/core/unicode/unicode_data.h"
 #include "vela/types.h"
 
@@ -11,25 +10,15 @@ namespace {
 
 namespace ud = core::unicode::unicode_data;
 
-constexpr u64 ONES = 0x0101010101010101ULL;
-constexpr u64 HIGH_BITS = 0x8080808080808080ULL;
+using core::slice::word::ascii_bytes_in_range;
 constexpr usize BLOCK = 16;
-
-// Bit 7 of each byte of `w` (all ASCII) set where the byte lies in [lo, hi]. Adding
-// 0x80 - lo sets bit 7 of bytes >= lo and adding 0x80 - (hi + 1) of bytes > hi; an ASCII byte
-// plus less than 0x80 cannot carry into its neighbour.
-constexpr u64 bytes_in_range(u64 w, u8 lo, u8 hi) {
-  u64 at_least_lo = w + ONES * static_cast<u8>(0x80 - lo);
-  u64 above_hi = w + ONES * static_cast<u8>(0x80 - (hi + 1));
-  return at_least_lo & ~above_hi & HIGH_BITS;
-}
 
 // Bit 7 is 0x80 and the case bit 0x20: shifting the mask right by two moves one onto the other.
 constexpr u64 lower_word(u64 w) {
-  return w | (bytes_in_range(w, 'A', 'Z') >> 2);
+  return w | (ascii_bytes_in_range(w, 'A', 'Z') >> 2);
 }
 constexpr u64 upper_word(u64 w) {
-  return w & ~(bytes_in_range(w, 'a', 'z') >> 2);
+  return w & ~(ascii_bytes_in_range(w, 'a', 'z') >> 2);
 }
 
 // Converts the leading whole 16-byte blocks of `s` that are all ASCII; returns the number of
@@ -39,12 +28,13 @@ usize convert_ascii_blocks(Str s, string::String& out) {
   const u8* bytes = s.bytes();
   usize done = 0;
   while (s.len() - done >= BLOCK) {
-    u64 w[2];
-    ::std::memcpy(w, bytes + done, BLOCK);
-    if (((w[0] | w[1]) & HIGH_BITS) != 0) break;
-    w[0] = Convert(w[0]);
-    w[1] = Convert(w[1]);
-    out.as_mut_vec().extend_from_slice(Slice<u8>(reinterpret_cast<const u8*>(w), BLOCK));
+    u64 w0 = core::slice::word::load(bytes + done);
+    u64 w1 = core::slice::word::load(bytes + done + 8);
+    if (!core::slice::word::is_ascii(w0 | w1)) break;
+    u8 converted[BLOCK];
+    core::slice::word::store(converted, Convert(w0));
+    core::slice::word::store(converted + 8, Convert(w1));
+    out.as_mut_vec().extend_from_slice(Slice<u8>(converted, BLOCK));
     done += BLOCK;
   }
   return done;

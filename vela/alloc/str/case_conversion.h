@@ -5,7 +5,7 @@
 #pragma once
 
 #include "vela/alloc/string/string.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 
 namespace vela::alloc::str {
 

@@ -2,14 +2,13 @@
 // (from_utf8_lossy hands back valid input as it is).
 #pragma once
 
-#include <utility>
-
 #include "vela/alloc/string/string.h"
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/impls.h"
 #include "vela/core/fmt/traits.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/str/debug.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 
 namespace vela::alloc::string {
 

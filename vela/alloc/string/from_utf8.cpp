@@ -4,6 +4,7 @@
 
 #include "vela/core/fmt/builders.h"
 #include "vela/core/num/fmt_int.h"
+#include "vela/core/slice/debug.h"
 #include "vela/core/str/lossy.h"
 #include "vela/core/str/validations.h"
 
@@ -58,19 +59,6 @@ String FromUtf8Error::into_utf8_lossy() && {
 
 namespace vela::core::fmt {
 
-namespace {
-struct ByteList {
-  Slice<u8> bytes;
-};
-}  // namespace
-
-template <>
-struct Debug<ByteList> {
-  static Result fmt(const ByteList& b, Formatter& f) {
-    return f.debug_list().entries(b.bytes).finish();
-  }
-};
-
 Result Display<::vela::alloc::string::FromUtf8Error>::fmt(
     const ::vela::alloc::string::FromUtf8Error& e, Formatter& f) {
   return Display<str::Utf8Error>::fmt(e.utf8_error(), f);
@@ -78,7 +66,7 @@ Result Display<::vela::alloc::string::FromUtf8Error>::fmt(
 
 Result Debug<::vela::alloc::string::FromUtf8Error>::fmt(
     const ::vela::alloc::string::FromUtf8Error& e, Formatter& f) {
-  const ByteList bytes{e.as_bytes()};
+  const Slice<u8> bytes = e.as_bytes();
   return f.debug_struct_field2_finish("FromUtf8Error", "bytes", bytes, "error", e.utf8_error());
 }
 

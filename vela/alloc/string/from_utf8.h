@@ -2,17 +2,16 @@
 // invalid subpart), and FromUtf8Error, which hands the rejected bytes back.
 #pragma once
 
-#include <utility>
-
 #include "vela/alloc/string/cow_str.h"
 #include "vela/alloc/string/string.h"
 #include "vela/alloc/vec/vec.h"
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/traits.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/result/result.h"
 #include "vela/core/str/error.h"
+#include "vela/core/str/str.h"
 #include "vela/slice.h"
-#include "vela/str.h"
 
 namespace vela::alloc::string {
 

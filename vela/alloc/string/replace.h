@@ -5,7 +5,7 @@
 
 #include "vela/alloc/string/string.h"
 #include "vela/core/str/split.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::alloc::str {

@@ -1,11 +1,10 @@
 // String: an owned, growable text that always holds valid UTF-8.
 #pragma once
 
-#include <utility>
-
 #include "vela/alloc/vec/vec.h"
 #include "vela/core/char/encode_utf8.h"
-#include "vela/str.h"
+#include "vela/core/mem/move.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::alloc::string {

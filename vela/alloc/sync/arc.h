@@ -2,10 +2,10 @@
 #pragma once
 
 #include <new>
-#include <utility>
-#include "vela/core/sync/atomic.h"
 
 #include "vela/alloc/alloc/handle_alloc_error.h"
+#include "vela/core/mem/move.h"
+#include "vela/core/sync/atomic.h"
 #include "vela/types.h"
 
 namespace vela::alloc::sync {

@@ -1,7 +1,7 @@
 // The out-of-line panics of Vec's index checks.
 #include "vela/alloc/vec/vec.h"
 
-#include "vela/format.h"
+#include "vela/core/fmt/front_end.h"
 
 namespace vela::alloc::vec {
 

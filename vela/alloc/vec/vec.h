@@ -1,13 +1,12 @@
 // Vec<T>: a growable array on the heap. Growth follows RawVec's rule only.
 #pragma once
 
-#include <cstring>
 #include <initializer_list>
 #include <new>
 #include <type_traits>
-#include <utility>
 
 #include "vela/alloc/raw_vec/raw_vec.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/core/panicking/panic.h"
 #include "vela/slice.h"
@@ -127,7 +126,7 @@ class Vec {
     if (len_ == buf_.capacity()) buf_.grow_one();
     T* p = data();
     if constexpr (kTrivial) {
-      ::std::memmove(static_cast<void*>(p + index + 1), p + index, (len_ - index) * sizeof(T));
+      __builtin_memmove(static_cast<void*>(p + index + 1), p + index, (len_ - index) * sizeof(T));
       ::new (p + index) T(::std::move(value));
     } else {
       if (index == len_) {
@@ -174,7 +173,7 @@ class Vec {
     reserve(s.len());
     T* p = data() + len_;
     if constexpr (kTrivial) {
-      if (s.len() != 0) ::std::memcpy(static_cast<void*>(p), s.data(), s.len() * sizeof(T));
+      if (s.len() != 0) __builtin_memcpy(static_cast<void*>(p), s.data(), s.len() * sizeof(T));
       len_ += s.len();
     } else {
       for (const T& x : s) {

@@ -13,7 +13,7 @@ class Layout {
     if (align == 0 || (align & (align - 1)) != 0) return false;
     return size <= (static_cast<usize>(1) << 63) - align;
   }
-  static constexpr Option<Layout> from_size_align(usize size, usize align) {
+  [[nodiscard]] static constexpr Option<Layout> from_size_align(usize size, usize align) {
     if (!is_size_align_valid(size, align)) return None;
     return Layout(size, align);
   }

@@ -5,7 +5,7 @@
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/unicode/printable.h"
 #include "vela/core/unicode/unicode_data.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 
 namespace vela::core::escape {
 

@@ -15,7 +15,7 @@
 #include "vela/core/fmt/write.h"
 #include "vela/core/option/option.h"
 #include "vela/slice.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::fmt {
@@ -100,7 +100,7 @@ struct Arguments {
 
   // The whole text when it needs no formatting: the empty text for no pieces and no
   // arguments, the single piece for one piece and no arguments, otherwise nothing.
-  constexpr Option<Str> static_text() const {
+  [[nodiscard]] constexpr Option<Str> static_text() const {
     if (args_.is_empty()) {
       if (pieces_.is_empty()) return Option<Str>(Str());
       if (pieces_.len() == 1) return Option<Str>(pieces_[0]);

@@ -13,8 +13,22 @@
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/fmt/write.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
+
+namespace vela::core::fmt {
+
+// A text that Debug writes as it is, without quotes: a field value that is a name ("Negative",
+// "<locked>") rather than a string.
+struct DebugVerbatim {
+  Str text;
+};
+template <>
+struct Debug<DebugVerbatim> {
+  static Result fmt(const DebugVerbatim& v, Formatter& f) { return f.write_str(v.text); }
+};
+
+}  // namespace vela::core::fmt
 
 namespace vela::core::fmt::builders {
 

@@ -11,7 +11,7 @@
 #include "vela/core/fmt/write.h"
 #include "vela/core/option/option.h"
 #include "vela/slice.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::num::fmt {
@@ -74,16 +74,16 @@ class Formatter {
   Result write_fmt(const Arguments& args);
 
   char32_t fill() const { return static_cast<char32_t>(options_.flags & flags::FILL_MASK); }
-  Option<Alignment> align() const {
+  [[nodiscard]] Option<Alignment> align() const {
     u32 a = (options_.flags & flags::ALIGN_MASK) >> flags::ALIGN_SHIFT;
     if (a == 3) return None;
     return Option<Alignment>(static_cast<Alignment>(a));
   }
-  Option<usize> width() const {
+  [[nodiscard]] Option<usize> width() const {
     if (!(options_.flags & flags::WIDTH)) return None;
     return Option<usize>(options_.width);
   }
-  Option<usize> precision() const {
+  [[nodiscard]] Option<usize> precision() const {
     if (!(options_.flags & flags::PRECISION)) return None;
     return Option<usize>(options_.precision);
   }

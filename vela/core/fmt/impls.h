@@ -5,7 +5,7 @@
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/fmt/traits.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::fmt {

@@ -36,7 +36,7 @@ struct Pointer;  // {:p}
 // Whether `Trait<T>` is implemented.
 template <template <class> class Trait, class T>
 concept Implements = requires(const T& v, Formatter& f) {
-  { Trait<T>::fmt(v, f) } -> ::std::same_as<Result>;
+  requires ::std::is_same_v<decltype(Trait<T>::fmt(v, f)), Result>;
 };
 
 // A reference formats as the value it refers to: the front end takes every argument by

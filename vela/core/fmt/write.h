@@ -3,7 +3,7 @@
 
 #include "vela/core/char/encode_utf8.h"
 #include "vela/core/fmt/error.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::fmt {

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #include "vela/core/num/flt2dec/assert.h"
@@ -259,7 +258,7 @@ class BigNum {
     Limb ret[N] = {};
     size_t retsz = size_ < len ? mul_inner(ret, base_, size_, other, len)
                                : mul_inner(ret, other, len, base_, size_);
-    std::memcpy(base_, ret, sizeof(ret));
+    __builtin_memcpy(base_, ret, sizeof(ret));
     size_ = retsz;
     return *this;
   }

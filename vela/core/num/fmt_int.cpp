@@ -370,18 +370,7 @@ const char DEC_DIGITS_LUT[200] = {
   Result UpperExp<T>::fmt(const T& v, Formatter& f) {                         \
     return exp_any(v, true, f);                                               \
   }
-VELA_INT_TRAITS(signed char)
-VELA_INT_TRAITS(unsigned char)
-VELA_INT_TRAITS(short)
-VELA_INT_TRAITS(unsigned short)
-VELA_INT_TRAITS(int)
-VELA_INT_TRAITS(unsigned)
-VELA_INT_TRAITS(long)
-VELA_INT_TRAITS(unsigned long)
-VELA_INT_TRAITS(long long)
-VELA_INT_TRAITS(unsigned long long)
-VELA_INT_TRAITS(__int128)
-VELA_INT_TRAITS(unsigned __int128)
+VELA_FOR_EACH_INTEGER(VELA_INT_TRAITS)
 #undef VELA_INT_TRAITS
 
 Result pointer_fmt_inner(usize addr, Formatter& f) {
@@ -426,36 +415,12 @@ Str fmt_impl(U n, MutSlice<u8> buf) {
 
 }  // namespace
 
-Str format_into(u8 n, NumBuffer& buf) {
-  return format_into_impl(n, buf);
-}
-Str format_into(u16 n, NumBuffer& buf) {
-  return format_into_impl(n, buf);
-}
-Str format_into(u32 n, NumBuffer& buf) {
-  return format_into_impl(n, buf);
-}
-Str format_into(u64 n, NumBuffer& buf) {
-  return format_into_impl(n, buf);
-}
-Str format_into(u128 n, NumBuffer& buf) {
-  return format_into_impl(n, buf);
-}
-Str format_into(i8 n, NumBuffer& buf) {
-  return format_into_impl(n, buf);
-}
-Str format_into(i16 n, NumBuffer& buf) {
-  return format_into_impl(n, buf);
-}
-Str format_into(i32 n, NumBuffer& buf) {
-  return format_into_impl(n, buf);
-}
-Str format_into(i64 n, NumBuffer& buf) {
-  return format_into_impl(n, buf);
-}
-Str format_into(i128 n, NumBuffer& buf) {
-  return format_into_impl(n, buf);
-}
+#define VELA_FORMAT_INTO(T)              \
+  Str format_into(T n, NumBuffer& buf) { \
+    return format_into_impl(n, buf);     \
+  }
+VELA_FOR_EACH_INTEGER(VELA_FORMAT_INTO)
+#undef VELA_FORMAT_INTO
 
 Str _fmt(u8 n, MutSlice<u8> buf) {
   return fmt_impl(n, buf);

@@ -11,23 +11,17 @@
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/fmt/traits.h"
+#include "vela/core/num/int_types.h"
 #include "vela/core/num/nonzero.h"
+#include "vela/core/str/str.h"
 #include "vela/slice.h"
-#include "vela/str.h"
 #include "vela/types.h"
 
 namespace vela::core::fmt {
 
-// The integer types that have text forms. Listed by hand rather than through
-// ::std::is_integral so that the 128-bit types take part under strict standard modes too.
+// The integer types that have text forms: every one of vela/core/num/int_types.h.
 template <class T>
-inline constexpr bool is_fmt_integer =
-    ::std::is_same_v<T, signed char> || ::std::is_same_v<T, unsigned char> ||
-    ::std::is_same_v<T, short> || ::std::is_same_v<T, unsigned short> || ::std::is_same_v<T, int> ||
-    ::std::is_same_v<T, unsigned> || ::std::is_same_v<T, long> ||
-    ::std::is_same_v<T, unsigned long> || ::std::is_same_v<T, long long> ||
-    ::std::is_same_v<T, unsigned long long> || ::std::is_same_v<T, __int128> ||
-    ::std::is_same_v<T, unsigned __int128>;
+inline constexpr bool is_fmt_integer = num::is_integer<T>;
 
 template <class T>
 concept FmtInteger = is_fmt_integer<T>;
@@ -53,18 +47,7 @@ extern const char DEC_DIGITS_LUT[200];
   VELA_INT_TRAIT(Binary, T)   \
   VELA_INT_TRAIT(LowerExp, T) \
   VELA_INT_TRAIT(UpperExp, T)
-VELA_INT_TRAITS(signed char)
-VELA_INT_TRAITS(unsigned char)
-VELA_INT_TRAITS(short)
-VELA_INT_TRAITS(unsigned short)
-VELA_INT_TRAITS(int)
-VELA_INT_TRAITS(unsigned)
-VELA_INT_TRAITS(long)
-VELA_INT_TRAITS(unsigned long)
-VELA_INT_TRAITS(long long)
-VELA_INT_TRAITS(unsigned long long)
-VELA_INT_TRAITS(__int128)
-VELA_INT_TRAITS(unsigned __int128)
+VELA_FOR_EACH_INTEGER(VELA_INT_TRAITS)
 #undef VELA_INT_TRAITS
 #undef VELA_INT_TRAIT
 
@@ -124,23 +107,10 @@ struct NumBuffer {
 };
 
 // Writes the decimal form of `n`, with a leading '-' when negative, right-aligned into `buf`
-// and returns it.
-Str format_into(u8 n, NumBuffer& buf);
-Str format_into(u16 n, NumBuffer& buf);
-Str format_into(u32 n, NumBuffer& buf);
-Str format_into(u64 n, NumBuffer& buf);
-Str format_into(u128 n, NumBuffer& buf);
-Str format_into(i8 n, NumBuffer& buf);
-Str format_into(i16 n, NumBuffer& buf);
-Str format_into(i32 n, NumBuffer& buf);
-Str format_into(i64 n, NumBuffer& buf);
-Str format_into(i128 n, NumBuffer& buf);
-inline Str format_into(unsigned long long n, NumBuffer& buf) {
-  return format_into(static_cast<u64>(n), buf);
-}
-inline Str format_into(long long n, NumBuffer& buf) {
-  return format_into(static_cast<i64>(n), buf);
-}
+// and returns it. One overload for each integer type.
+#define VELA_FORMAT_INTO(T) Str format_into(T n, NumBuffer& buf);
+VELA_FOR_EACH_INTEGER(VELA_FORMAT_INTO)
+#undef VELA_FORMAT_INTO
 
 // Writes the decimal digits of `n` right-aligned into `buf`, which holds at least the digit
 // count of the type's maximum (3, 5, 10, 20 or 39), and returns them. A shorter buffer panics

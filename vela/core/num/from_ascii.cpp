@@ -4,6 +4,7 @@
 
 #include "vela/core/fmt/arguments.h"
 #include "vela/core/num/fmt_int.h"
+#include "vela/core/num/int_types.h"
 #include "vela/core/panicking/panic.h"
 
 namespace vela::core::num {
@@ -13,18 +14,7 @@ namespace vela::core::num {
   template core::result::Result<T, ParseIntError> from_ascii_radix<T>(Slice<u8>, u32);             \
   template core::result::Result<NonZero<T>, ParseIntError> from_ascii_radix<NonZero<T>>(Slice<u8>, \
                                                                                         u32);
-VELA_PARSE_INSTANCES(signed char)
-VELA_PARSE_INSTANCES(unsigned char)
-VELA_PARSE_INSTANCES(short)
-VELA_PARSE_INSTANCES(unsigned short)
-VELA_PARSE_INSTANCES(int)
-VELA_PARSE_INSTANCES(unsigned)
-VELA_PARSE_INSTANCES(long)
-VELA_PARSE_INSTANCES(unsigned long)
-VELA_PARSE_INSTANCES(long long)
-VELA_PARSE_INSTANCES(unsigned long long)
-VELA_PARSE_INSTANCES(__int128)
-VELA_PARSE_INSTANCES(unsigned __int128)
+VELA_FOR_EACH_INTEGER(VELA_PARSE_INSTANCES)
 #undef VELA_PARSE_INSTANCES
 
 void from_ascii_radix_panic(u32 radix) {

@@ -7,15 +7,15 @@
 #include "vela/core/num/nonzero.h"
 #include "vela/core/option/option.h"
 #include "vela/core/result/result.h"
+#include "vela/core/str/str.h"
 #include "vela/slice.h"
-#include "vela/str.h"
 #include "vela/types.h"
 
 namespace vela::core::num {
 
-// The integer types that parse: the fixed-width integers of 8 to 128 bits, the machine words
-// (the same C++ types as the 64-bit ones), `long long` and its unsigned form, and NonZero of
-// each.
+// The integer types that parse: every one of vela/core/num/int_types.h (the fixed-width
+// integers of 8 to 128 bits, the machine words, `long long` and its unsigned form), and NonZero
+// of each.
 //
 // `from_ascii_radix` parses `src`: an optional '+' (or '-' for signed types) and at least one
 // digit of `radix`, nothing else. A radix outside 2..36 is a programming error and panics
@@ -52,7 +52,7 @@ namespace vela::core::char_ {
 
 // The value of `c` as a digit of `radix` (2 to 36): 0-9 for '0'-'9', 10-35 for the letters of
 // either case, nothing for every other character or a value not below the radix.
-constexpr Option<u32> to_digit(char32_t c, u32 radix) {
+[[nodiscard]] constexpr Option<u32> to_digit(char32_t c, u32 radix) {
   if (radix < 2 || radix > 36) to_digit_radix_panic();
   u32 cp = static_cast<u32>(c);
   u32 digit = cp - '0';  // wraps for characters below '0'

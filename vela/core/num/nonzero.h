@@ -10,7 +10,7 @@ template <class T>
 class NonZero {
  public:
   // The value as a NonZero, or nothing for 0.
-  static constexpr Option<NonZero> make(T v) {
+  [[nodiscard]] static constexpr Option<NonZero> make(T v) {
     if (v == 0) return None;
     return Option<NonZero>(NonZero(v));
   }

@@ -11,13 +11,8 @@ namespace {
 // The decimal digits of `n`, written without padding: the form "{}" gives a number inside a
 // fresh formatter.
 Result write_decimal(Formatter& f, u32 n) {
-  char buf[10];
-  usize at = sizeof buf;
-  do {
-    buf[--at] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  return f.write_str(Str(buf + at, sizeof buf - at));
+  NumBuffer buf;
+  return f.write_str(format_into(n, buf));
 }
 
 }  // namespace

@@ -4,13 +4,11 @@
 // `Location::caller()` used as a default argument.
 #pragma once
 
-#include <compare>
-
 #if !defined(__clang__)
 #include <source_location>
 #endif
 
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::panic::location {
@@ -50,10 +48,19 @@ struct Location {
     return a.file == b.file && a.line == b.line && a.col == b.col;
   }
   // File names bytewise (shorter prefix first), then line, then column.
-  friend constexpr ::std::strong_ordering operator<=>(const Location& a, const Location& b) {
-    if (auto c = a.file <=> b.file; c != 0) return c;
-    if (auto c = a.line <=> b.line; c != 0) return c;
-    return a.col <=> b.col;
+  friend constexpr bool operator<(const Location& a, const Location& b) {
+    if (int c = a.file.compare(b.file); c != 0) return c < 0;
+    if (a.line != b.line) return a.line < b.line;
+    return a.col < b.col;
+  }
+  friend constexpr bool operator>(const Location& a, const Location& b) {
+    return b < a;
+  }
+  friend constexpr bool operator<=(const Location& a, const Location& b) {
+    return !(b < a);
+  }
+  friend constexpr bool operator>=(const Location& a, const Location& b) {
+    return !(a < b);
   }
 };
 static_assert(sizeof(Location) == 24);

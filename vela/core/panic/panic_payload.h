@@ -2,11 +2,11 @@
 // a panic carries, whatever its type.
 #pragma once
 
-#include "vela/alloc/boxed/any_box.h"
+#include "vela/core/any/any_vtable.h"
 #include "vela/core/any/type_id.h"
 #include "vela/core/fmt/error.h"
 #include "vela/core/option/option.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 
 namespace vela::core::fmt {
 class Formatter;
@@ -17,13 +17,14 @@ namespace vela::core::panic {
 // A borrowed type-erased value: a data pointer and the table that knows its type.
 class AnyRef {
  public:
-  AnyRef(const void* data, const ::vela::alloc::boxed::AnyVTable* vtable)
-      : data_(data), vtable_(vtable) {}
+  AnyRef(const void* data, const any::AnyVTable* vtable) : data_(data), vtable_(vtable) {}
   template <class T>
   static AnyRef of(const T& value) {
-    return AnyRef(&value, &::vela::alloc::boxed::AnyVTableFor<T>::value);
+    return AnyRef(&value, &any::AnyVTableFor<T>::value);
   }
-  static AnyRef of_box(const ::vela::alloc::boxed::AnyBox& box) {
+  // The value an owner of an erased value holds (an AnyBox: anything with data() and vtable()).
+  template <class Box>
+  static AnyRef of_box(const Box& box) {
     return AnyRef(box.data(), box.vtable());
   }
 
@@ -40,15 +41,16 @@ class AnyRef {
 
  private:
   const void* data_;
-  const ::vela::alloc::boxed::AnyVTable* vtable_;
+  const any::AnyVTable* vtable_;
 };
 
 // The operations of a payload, in table order after the destructor: display the message, move
-// the value into a new heap box, borrow it, and give its text when it is a static string.
+// the value into a new heap block (which the caller then owns, as an AnyBox does), borrow it,
+// and give its text when it is a static string.
 class PanicPayload {
  public:
   virtual fmt::Result fmt(fmt::Formatter& f) = 0;
-  virtual ::vela::alloc::boxed::AnyBox take_box() = 0;
+  virtual any::AnyPtr take_box() = 0;
   virtual AnyRef get() = 0;
   virtual option::Option<Str> as_str() { return option::None; }
 

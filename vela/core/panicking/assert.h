@@ -3,7 +3,7 @@
 
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/panic/location.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::fmt {

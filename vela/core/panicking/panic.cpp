@@ -4,8 +4,8 @@
 #include "vela/core/fmt/impls.h"
 #include "vela/core/num/fmt_int.h"
 #include "vela/core/panic/panic_info.h"
+#include "vela/core/panicking/entry_points.h"
 #include "vela/core/panicking/fmt_arg.h"
-#include "vela/std/panicking/begin_unwind.h"
 
 namespace vela::core::panicking {
 namespace {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "vela/core/panic/location.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::fmt {

@@ -4,7 +4,7 @@
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/panic/location.h"
 #include "vela/core/result/result.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 
 namespace vela::core::option {
 using panic::location::Location;

@@ -3,10 +3,10 @@
 
 #include <new>
 #include <type_traits>
-#include <utility>
 
+#include "vela/core/mem/move.h"
 #include "vela/core/panic/location.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::fmt {
@@ -32,8 +32,9 @@ struct ErrValue {
   E error;
 };
 
+// Must be used: dropping a Result drops the error it may hold unseen.
 template <class T, class E>
-class Result {
+class [[nodiscard]] Result {
  public:
   using value_type = T;
   using error_type = E;

@@ -3,7 +3,7 @@
 #include "vela/core/slice/escape_ascii.h"
 
 #include "vela/core/fmt/formatter.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 
 namespace vela::core::slice::ascii {
 

@@ -1,5 +1,5 @@
 // The panics of slicing with a range that does not fit.
-#include "vela/format.h"
+#include "vela/core/fmt/front_end.h"
 #include "vela/slice.h"
 
 namespace vela::core::slice::index {

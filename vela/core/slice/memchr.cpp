@@ -1,34 +1,15 @@
-// Byte search with the zero-byte test: a word w holds a zero byte exactly when
-// (w - 0x01..01) & ~w & 0x80..80 is not zero, so XOR with the byte repeated in every lane
-// turns "holds x" into "holds zero".
+// Byte search with the zero-byte test: XOR with the byte repeated in every lane turns "holds
+// x" into "holds zero".
 
 #include "vela/core/slice/memchr.h"
 
-#include <cstring>
+#include "vela/core/slice/word.h"
 
 namespace vela::core::slice::memchr {
 
-namespace {
-
-constexpr u64 LO = 0x0101010101010101ull;
-constexpr u64 HI = 0x8080808080808080ull;
-
-inline u64 load_word(const u8* p) {
-  u64 w;
-  ::std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-inline bool contains_zero_byte(u64 w) {
-  return ((w - LO) & ~w & HI) != 0;
-}
-
-// Bytes from `p` to the next 8-byte aligned address.
-inline usize bytes_to_alignment(const u8* p) {
-  return (8 - (reinterpret_cast<uintptr_t>(p) & 7)) & 7;
-}
-
-}  // namespace
+using word::bytes_to_alignment;
+using word::has_zero_byte;
+using word::load;
 
 Option<usize> memchr_aligned(u8 x, Slice<u8> text) {
   const u8* p = text.data();
@@ -39,11 +20,11 @@ Option<usize> memchr_aligned(u8 x, Slice<u8> text) {
   for (; i < head; ++i)
     if (p[i] == x) return i;
   if (len - i >= 16) {
-    const u64 repeated = LO * x;
+    const u64 repeated = word::repeat(x);
     while (len - i >= 16) {
-      u64 u = load_word(p + i) ^ repeated;
-      u64 v = load_word(p + i + 8) ^ repeated;
-      if (contains_zero_byte(u) || contains_zero_byte(v)) break;
+      u64 u = load(p + i) ^ repeated;
+      u64 v = load(p + i + 8) ^ repeated;
+      if (has_zero_byte(u) || has_zero_byte(v)) break;
       i += 16;
     }
   }
@@ -63,11 +44,11 @@ Option<usize> memrchr(u8 x, Slice<u8> text) {
   usize end = len;
   for (; end > len - tail; --end)
     if (p[end - 1] == x) return end - 1;
-  const u64 repeated = LO * x;
+  const u64 repeated = word::repeat(x);
   while (end - head >= 16) {
-    u64 u = load_word(p + end - 16) ^ repeated;
-    u64 v = load_word(p + end - 8) ^ repeated;
-    if (contains_zero_byte(u) || contains_zero_byte(v)) break;
+    u64 u = load(p + end - 16) ^ repeated;
+    u64 v = load(p + end - 8) ^ repeated;
+    if (has_zero_byte(u) || has_zero_byte(v)) break;
     end -= 16;
   }
   for (; end > 0; --end)

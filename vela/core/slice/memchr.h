@@ -8,13 +8,13 @@
 namespace vela::core::slice::memchr {
 
 // First index of `x` in `text`, aligned-word form; any length.
-Option<usize> memchr_aligned(u8 x, Slice<u8> text);
+[[nodiscard]] Option<usize> memchr_aligned(u8 x, Slice<u8> text);
 // Last index of `x` in `text`.
-Option<usize> memrchr(u8 x, Slice<u8> text);
+[[nodiscard]] Option<usize> memrchr(u8 x, Slice<u8> text);
 
 // First index of `x` in `text`; short inputs are searched byte by byte without setting up
 // the word loop.
-inline Option<usize> memchr(u8 x, Slice<u8> text) {
+[[nodiscard]] inline Option<usize> memchr(u8 x, Slice<u8> text) {
   if (text.len() < 16) {
     for (usize i = 0; i < text.len(); ++i)
       if (text[i] == x) return i;

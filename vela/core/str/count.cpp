@@ -3,22 +3,18 @@
 
 #include "vela/core/str/count.h"
 
-#include <cstring>
+#include "vela/core/slice/word.h"
 
 namespace vela::core::str::count {
 
 namespace {
 
-constexpr u64 LSB = 0x0101010101010101ull;
-constexpr u64 PAIR_MASK = 0x00FF00FF00FF00FFull;
+using slice::word::LO;
+using slice::word::load;
+using slice::word::sum_bytes;
+
 // 192 per-lane additions of 0 or 1 cannot overflow a byte lane.
 constexpr usize CHUNK_WORDS = 192;
-
-inline u64 load_word(const u8* p) {
-  u64 w;
-  ::std::memcpy(&w, p, sizeof w);
-  return w;
-}
 
 inline bool is_leading(u8 b) {
   return static_cast<i8>(b) >= -0x40;
@@ -27,13 +23,7 @@ inline bool is_leading(u8 b) {
 // 1 in every byte lane whose byte is not a continuation byte (10xxxxxx): bit 7 clear, or
 // bits 7 and 6 both set.
 inline u64 leading_bytes(u64 w) {
-  return ((~w >> 7) | (w >> 6)) & LSB;
-}
-
-// Adds the eight byte lanes of an accumulator.
-inline usize sum_lanes(u64 acc) {
-  u64 pairs = (acc & PAIR_MASK) + ((acc >> 8) & PAIR_MASK);
-  return static_cast<usize>((pairs * 0x0001000100010001ull) >> 48);
+  return ((~w >> 7) | (w >> 6)) & LO;
 }
 
 }  // namespace
@@ -48,7 +38,7 @@ usize do_count_chars(Str s) {
   const u8* p = s.bytes();
   const usize len = s.len();
   // Split into an unaligned head, a body of aligned words and a tail.
-  const usize head = (8 - (reinterpret_cast<uintptr_t>(p) & 7)) & 7;
+  const usize head = slice::word::bytes_to_alignment(p);
   if (head > len) return char_count_general_case(p, len);
   const usize words = (len - head) / 8;
   const usize tail = len - head - words * 8;
@@ -63,13 +53,13 @@ usize do_count_chars(Str s) {
     u64 acc = 0;
     usize i = 0;
     for (; i + 4 <= chunk; i += 4) {
-      acc += leading_bytes(load_word(body + 8 * i));
-      acc += leading_bytes(load_word(body + 8 * (i + 1)));
-      acc += leading_bytes(load_word(body + 8 * (i + 2)));
-      acc += leading_bytes(load_word(body + 8 * (i + 3)));
+      acc += leading_bytes(load(body + 8 * i));
+      acc += leading_bytes(load(body + 8 * (i + 1)));
+      acc += leading_bytes(load(body + 8 * (i + 2)));
+      acc += leading_bytes(load(body + 8 * (i + 3)));
     }
-    for (; i < chunk; ++i) acc += leading_bytes(load_word(body + 8 * i));
-    total += sum_lanes(acc);
+    for (; i < chunk; ++i) acc += leading_bytes(load(body + 8 * i));
+    total += sum_bytes(acc);
     body += 8 * chunk;
     remaining -= chunk;
   }

@@ -1,7 +1,7 @@
 // Character counting: the number of bytes of a text that are not continuation bytes.
 #pragma once
 
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::str::count {

@@ -4,41 +4,29 @@
 
 #include <emmintrin.h>
 
-#include <cstring>
-
 #include "vela/core/char/escape.h"
 #include "vela/core/fmt/builders.h"
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/num/fmt_int.h"
+#include "vela/core/slice/debug.h"
+#include "vela/core/slice/word.h"
 #include "vela/core/str/validations.h"
 
 namespace vela::core::fmt {
 
 namespace {
 
-constexpr u64 ONES = 0x0101010101010101ull;
-constexpr u64 HIGHS = 0x8080808080808080ull;
-
-inline u64 load_word(const u8* p) {
-  u64 w;
-  ::std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-inline u64 has_zero_byte(u64 w) {
-  return (w - ONES) & ~w & HIGHS;
-}
-
 // Whether any byte of the word needs a look: below 0x20, 0x7F and above, '\\' or '"'. The
 // tests are exact for the word as a whole: a carry between lanes can only come from a lane
 // that is itself flagged.
 // With `single_quote`, the single quote needs a look too.
 inline bool word_needs_attention(u64 w, bool single_quote) {
-  u64 below_space = (w - ONES * 0x20) & ~w & HIGHS;
-  u64 high_or_del = (w | (w + ONES)) & HIGHS;
-  u64 backslash = has_zero_byte(w ^ (ONES * '\\'));
-  u64 quote = has_zero_byte(w ^ (ONES * '"'));
-  u64 apostrophe = single_quote ? has_zero_byte(w ^ (ONES * '\'')) : 0;
+  using namespace slice::word;
+  u64 below_space = bytes_below(w, 0x20);
+  u64 high_or_del = bytes_del_or_high(w);
+  u64 backslash = bytes_equal(w, '\\');
+  u64 quote = bytes_equal(w, '"');
+  u64 apostrophe = single_quote ? bytes_equal(w, '\'') : 0;
   return (below_space | high_or_del | backslash | quote | apostrophe) != 0;
 }
 
@@ -92,7 +80,7 @@ Result write_escaped_text(Str s, char_::EscapeDebugExtArgs args, Formatter& f) {
       i += at;
       if (at < 16) break;
     }
-    while (i + 8 <= len && !word_needs_attention(load_word(p + i), sq)) i += 8;
+    while (i + 8 <= len && !word_needs_attention(slice::word::load(p + i), sq)) i += 8;
     while (i < len && !byte_needs_attention(p[i], sq)) ++i;
     if (i == len) break;
     usize clen;
@@ -110,19 +98,7 @@ Result write_escaped_text(Str s, char_::EscapeDebugExtArgs args, Formatter& f) {
 
 constexpr char UPPER_HEX[] = "0123456789ABCDEF";
 
-// A byte slice as a list of numbers.
-struct ByteList {
-  Slice<u8> bytes;
-};
-
 }  // namespace
-
-template <>
-struct Debug<ByteList> {
-  static Result fmt(const ByteList& b, Formatter& f) {
-    return f.debug_list().entries(b.bytes).finish();
-  }
-};
 
 Result Debug<Str>::fmt(const Str& s, Formatter& f) {
   VELA_FMT_TRY(f.write_char(U'"'));
@@ -146,7 +122,7 @@ Result Debug<str::lossy::Debug>::fmt(const str::lossy::Debug& d, Formatter& f) {
 
 Result Debug<str::lossy::Utf8Chunk>::fmt(const str::lossy::Utf8Chunk& c, Formatter& f) {
   const Str valid = c.valid();
-  const ByteList invalid{c.invalid()};
+  const Slice<u8> invalid = c.invalid();
   return f.debug_struct_field2_finish("Utf8Chunk", "valid", valid, "invalid", invalid);
 }
 

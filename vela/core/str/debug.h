@@ -5,7 +5,7 @@
 #include "vela/core/fmt/impls.h"
 #include "vela/core/fmt/traits.h"
 #include "vela/core/str/lossy.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 
 namespace vela::core::fmt {
 

@@ -4,7 +4,7 @@
 
 #include "vela/core/num/fmt_int.h"
 #include "vela/core/panicking/panic.h"
-#include "vela/format.h"
+#include "vela/core/fmt/front_end.h"
 
 namespace vela::core::char_::methods {
 

@@ -4,7 +4,7 @@
 
 #include "vela/core/fmt/builders.h"
 #include "vela/core/num/fmt_int.h"
-#include "vela/format.h"
+#include "vela/core/fmt/front_end.h"
 
 namespace vela::core::fmt {
 

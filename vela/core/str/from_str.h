@@ -2,7 +2,7 @@
 // `static Result<T, Error> from_str(Str)`; `vela::parse<T>(text)` calls it.
 #pragma once
 
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 
 namespace vela::core::str::traits {
 

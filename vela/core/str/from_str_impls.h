@@ -1,19 +1,19 @@
-// FromStr for the integers, the non-zero integers, bool and char.
+// FromStr for the integers, the non-zero integers, bool and char; the floats' is in
+// vela/core/num/dec2flt/dec2flt.h, included here so that every FromStr is reachable together.
 #pragma once
 
-#include <type_traits>
-
 #include "vela/core/num/conversion_errors.h"
+#include "vela/core/num/dec2flt/dec2flt.h"
 #include "vela/core/num/from_ascii.h"
+#include "vela/core/num/int_types.h"
 #include "vela/core/result/result.h"
 #include "vela/core/str/from_str.h"
 
 namespace vela::core::str::traits {
 
 // Radix 10, an optional sign, nothing else (the integer parsing rules).
-template <class T>
-requires ::std::is_integral_v<T> &&(!::std::is_same_v<T, bool>)&&(!::std::is_same_v<T, char>)&&(
-    !::std::is_same_v<T, char32_t>)struct FromStr<T> {
+template <num::Integer T>
+struct FromStr<T> {
   static core::result::Result<T, num::ParseIntError> from_str(Str s) { return num::from_str<T>(s); }
 };
 template <class T>

@@ -1,7 +1,7 @@
 // Range-for over the library's iterators, whose `next()` returns an Option of the item.
 #pragma once
 
-#include <utility>
+#include "vela/core/mem/move.h"
 
 namespace vela::core::str::iter {
 

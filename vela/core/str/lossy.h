@@ -3,7 +3,7 @@
 
 #include "vela/core/option/option.h"
 #include "vela/slice.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::str::lossy {

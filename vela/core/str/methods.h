@@ -1,15 +1,13 @@
-// The text operations of Str, as members: each forwards to the module function that
-// implements it.
+// The text operations of Str that need no heap, as members: each forwards to the module
+// function that implements it. Those that build a String are in vela/alloc/str/methods.h.
 #pragma once
 
-#include "vela/alloc/str/case_conversion.h"
-#include "vela/alloc/string/replace.h"
 #include "vela/core/str/count.h"
 #include "vela/core/str/escape.h"
 #include "vela/core/str/from_str_impls.h"
 #include "vela/core/str/search.h"
 #include "vela/core/str/split.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 
 namespace vela {
 
@@ -73,14 +71,6 @@ template <class P>
 Str Str::trim_end_matches(const P& pat) const {
   return core::str::trim_end_matches(*this, pat);
 }
-template <class P>
-auto Str::replace(const P& from, Str to) const {
-  return alloc::str::replace(*this, from, to);
-}
-template <class P>
-auto Str::replacen(const P& from, Str to, usize count) const {
-  return alloc::str::replacen(*this, from, to, count);
-}
 template <class T>
 auto Str::parse() const {
   return vela::parse<T>(*this);
@@ -96,12 +86,6 @@ inline auto Str::escape_unicode() const {
 }
 inline usize Str::chars_count() const {
   return core::str::count::count_chars(*this);
-}
-inline auto Str::to_lowercase() const {
-  return alloc::str::to_lowercase(*this);
-}
-inline auto Str::to_uppercase() const {
-  return alloc::str::to_uppercase(*this);
 }
 
 }  // namespace vela

@@ -1,5 +1,6 @@
-// The member forms of the text operations reach the module functions.
-#include "vela/core/str/methods.h"
+// The member forms of the text operations reach the module functions: vela/str.h alone makes
+// every member usable.
+#include "vela/str.h"
 
 #include <gtest/gtest.h>
 

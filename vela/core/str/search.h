@@ -5,14 +5,14 @@
 
 #include "vela/core/option/option.h"
 #include "vela/core/str/pattern/pattern.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::str {
 
 // The byte index of the first match.
 template <class P>
-Option<usize> find(Str haystack, const P& pat) {
+[[nodiscard]] Option<usize> find(Str haystack, const P& pat) {
   auto m = pattern::into_searcher(pat, haystack).next_match();
   if (m.is_none()) return None;
   return m->start;
@@ -20,14 +20,14 @@ Option<usize> find(Str haystack, const P& pat) {
 
 // The byte index of the last match.
 template <class P>
-Option<usize> rfind(Str haystack, const P& pat) {
+[[nodiscard]] Option<usize> rfind(Str haystack, const P& pat) {
   auto m = pattern::into_searcher(pat, haystack).next_match_back();
   if (m.is_none()) return None;
   return m->start;
 }
 
 template <class P>
-bool contains(Str haystack, const P& pat) {
+[[nodiscard]] bool contains(Str haystack, const P& pat) {
   return pattern::Pattern<pattern::pattern_t<P>>::is_contained_in(pattern::to_pattern(pat),
                                                                   haystack);
 }

@@ -3,12 +3,11 @@
 //   for (Str part : split(s, ',')) ...      split(s, "ab"), splitn(s, 2, ' '), rsplit(s, U'é')
 #pragma once
 
-#include <utility>
-
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/core/str/iter_cursor.h"
 #include "vela/core/str/pattern/pattern.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::str::iter {

@@ -6,7 +6,7 @@
 #include "vela/core/num/fmt_int.h"
 #include "vela/core/panicking/panic.h"
 #include "vela/core/str/validations.h"
-#include "vela/format.h"
+#include "vela/core/fmt/front_end.h"
 
 namespace vela::core::str {
 

@@ -2,19 +2,11 @@
 
 #include "vela/core/str/validations.h"
 
-#include <cstring>
+#include "vela/core/slice/word.h"
 
 namespace vela::core::str::validations {
 
 namespace {
-
-constexpr u64 NONASCII_MASK = 0x8080808080808080ull;
-
-inline u64 load_word(const u8* p) {
-  u64 w;
-  ::std::memcpy(&w, p, sizeof w);
-  return w;
-}
 
 Result<Unit, error::Utf8Error> invalid(usize start, u8 error_len) {
   return Err(error::Utf8Error(start, Some(error_len)));
@@ -73,10 +65,11 @@ Result<Unit, error::Utf8Error> run_utf8_validation(Slice<u8> bytes) {
     do {
       ++i;
       if (i - run_start == 16) {
-        while (i < len && v[i] < 0x80 && (reinterpret_cast<uintptr_t>(v + i) & 7) != 0) ++i;
+        while (i < len && v[i] < 0x80 && !slice::word::is_aligned(v + i)) ++i;
         if (i < len && v[i] < 0x80) {
           while (i < blocks_end) {
-            if ((load_word(v + i) | load_word(v + i + 8)) & NONASCII_MASK) break;
+            if (!slice::word::is_ascii(slice::word::load(v + i) | slice::word::load(v + i + 8)))
+              break;
             i += 16;
           }
           while (i < len && v[i] < 0x80) ++i;

@@ -7,7 +7,7 @@
 #include "vela/core/result/result.h"
 #include "vela/core/str/error.h"
 #include "vela/slice.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::str::validations {

@@ -1,8 +1,10 @@
 #include "vela/std/alloc/hook.h"
 
 #include "vela/alloc/alloc/entry_points.h"
+#include "vela/core/fmt/fixed_buffer.h"
+#include "vela/core/fmt/front_end.h"
+#include "vela/core/num/fmt_int.h"
 #include "vela/core/panicking/panic.h"
-#include "vela/format.h"
 #include "vela/std/process/exit.h"
 #include "vela/std/rt/rtabort.h"
 
@@ -13,21 +15,14 @@ Atomic<AllocErrorHook> HOOK{nullptr};
 namespace {
 
 // "memory allocation of {size} bytes failed\n" without allocating: this runs when the heap has
-// just refused a request.
-Str oom_line(char (&buf)[64], usize size) {
-  static constexpr char kHead[] = "memory allocation of ";
-  static constexpr char kTail[] = " bytes failed\n";
-  char digits[20];
-  usize n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + size % 10);
-    size /= 10;
-  } while (size != 0);
-  usize len = 0;
-  for (char c : Str(kHead)) buf[len++] = c;
-  while (n != 0) buf[len++] = digits[--n];
-  for (char c : Str(kTail)) buf[len++] = c;
-  return Str(buf, len);
+// just refused a request. The line always fits the buffer, so it is one write.
+void write_oom_line(usize size) {
+  core::fmt::NumBuffer digits;
+  core::fmt::FixedBuffer<64> line;
+  (void)line.write_str("memory allocation of ");
+  (void)line.write_str(core::fmt::format_into(static_cast<u64>(size), digits));
+  (void)line.write_str(" bytes failed\n");
+  rt::rtprintpanic(line.text());
 }
 
 }  // namespace
@@ -43,8 +38,7 @@ AllocErrorHook take_alloc_error_hook() {
 void default_alloc_error_hook(core::alloc::Layout layout) {
   if (__velac::__vela_alloc_error_handler_should_panic_v2())
     vela::panic("memory allocation of {} bytes failed", layout.size());
-  char buf[64];
-  rt::rtprintpanic(oom_line(buf, layout.size()));
+  write_oom_line(layout.size());
 }
 
 void vela_oom(core::alloc::Layout layout) {

@@ -1,9 +1,8 @@
 #include "vela/std/panic/backtrace_style.h"
 
-#include <stdlib.h>
-#include <string.h>
-
+#include "vela/core/str/str.h"
 #include "vela/core/sync/atomic.h"
+#include "vela/std/sys/pal/unix/os.h"
 
 namespace vela::std::panic {
 namespace {
@@ -26,10 +25,10 @@ core::option::Option<BacktraceStyle> from_cache(u8 value) {
 
 BacktraceStyle from_environment() {
   // Read straight from the C environment; this is the one place the variable is consulted.
-  const char* value = ::getenv("VELA_BACKTRACE");
+  const char* value = sys::pal::unix::os::getenv("VELA_BACKTRACE");
   if (value == nullptr) return BacktraceStyle::Off;
-  if (::strcmp(value, "full") == 0) return BacktraceStyle::Full;
-  if (::strcmp(value, "0") == 0) return BacktraceStyle::Off;
+  if (Str(value) == "full") return BacktraceStyle::Full;
+  if (Str(value) == "0") return BacktraceStyle::Off;
   return BacktraceStyle::Short;
 }
 

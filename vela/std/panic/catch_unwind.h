@@ -1,15 +1,15 @@
-// catch_unwind: runs a closure and turns a panic that unwinds out of it into a value.
+// catch_unwind: runs a closure and turns a panic that unwinds out of it into a value. It goes
+// through the library's one catch path, panicking::catch_unwind::try_catch.
 #pragma once
 
 #include <new>
 #include <type_traits>
-#include <utility>
 
 #include "vela/alloc/boxed/any_box.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/result/result.h"
 #include "vela/std/panicking/catch_unwind.h"
 #include "vela/types.h"
-#include "vela/unwind/catch.h"
 
 namespace vela::std::panic {
 
@@ -26,16 +26,16 @@ auto catch_unwind(F&& f)
   using Raw = ::std::invoke_result_t<F&>;
   using R = CatchValue<Raw>;
   static_assert(!::std::is_reference_v<R>, "catch_unwind returns values, not references");
-  using Out = core::result::Result<R, ::vela::alloc::boxed::AnyBox>;
+  using AnyBox = ::vela::alloc::boxed::AnyBox;
+  using Out = core::result::Result<R, AnyBox>;
 
   struct Call {
     ::std::remove_reference_t<F>* f;
-    void* exception;
     alignas(R) unsigned char slot[sizeof(R)];
+    alignas(AnyBox) unsigned char payload[sizeof(AnyBox)];
   };
   Call call;
   call.f = &f;
-  call.exception = nullptr;
 
   auto run = [](void* data) {
     Call& c = *static_cast<Call*>(data);
@@ -46,11 +46,11 @@ auto catch_unwind(F&& f)
       ::new (c.slot) R((*c.f)());
     }
   };
-  auto record = [](void* data, void* exception) {
-    static_cast<Call*>(data)->exception = exception;
+  auto keep_payload = [](void* data, AnyBox* payload) {
+    ::new (static_cast<Call*>(data)->payload) AnyBox(static_cast<AnyBox&&>(*payload));
   };
 
-  if (__builtin_expect(__velac::__vela_try(run, &call, record) == 0, 1)) {
+  if (__builtin_expect(!panicking::catch_unwind::try_catch(run, &call, keep_payload), 1)) {
     R* value = ::std::launder(reinterpret_cast<R*>(call.slot));
     struct Destroy {
       R* value;
@@ -58,8 +58,10 @@ auto catch_unwind(F&& f)
     } destroy{value};
     return Out(core::result::OkValue<R>{::std::move(*value)});
   }
-  return Out(core::result::ErrValue<::vela::alloc::boxed::AnyBox>{
-      panicking::catch_unwind::cleanup(call.exception)});
+  AnyBox* payload = ::std::launder(reinterpret_cast<AnyBox*>(call.payload));
+  Out out(core::result::ErrValue<AnyBox>{::std::move(*payload)});
+  payload->~AnyBox();  // empty once moved from
+  return out;
 }
 
 }  // namespace vela::std::panic

@@ -6,7 +6,7 @@
 #include "vela/core/option/option.h"
 #include "vela/core/panic/location.h"
 #include "vela/core/panic/panic_payload.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 
 namespace vela::std::panic {
 
@@ -22,7 +22,7 @@ class PanicHookInfo {
   // The payload: a static string (Str), an owned string (String) or any other value.
   core::panic::AnyRef payload() const { return payload_; }
   // The payload's text when it is a static or an owned string.
-  core::option::Option<Str> payload_as_str() const;
+  [[nodiscard]] core::option::Option<Str> payload_as_str() const;
   const core::panic::location::Location& location() const { return *location_; }
   bool can_unwind() const { return can_unwind_; }
   bool force_no_backtrace() const { return force_no_backtrace_; }

@@ -2,6 +2,7 @@
 
 #include "vela/core/fmt/arguments.h"
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/num/fmt_int.h"
 #include "vela/std/panic/panic_hook_info.h"
 #include "vela/std/panicking/catch_unwind.h"
 #include "vela/std/panicking/hook.h"
@@ -9,7 +10,6 @@
 #include "vela/std/panicking/report_sinks.h"
 #include "vela/std/process/exit.h"
 #include "vela/std/rt/rtabort.h"
-#include "vela/unwind/exception.h"
 
 namespace vela::std::panicking {
 namespace {
@@ -109,7 +109,8 @@ void panic_with_hook(core::panic::PanicPayload& payload, const Location& locatio
 namespace catch_unwind {
 
 ::vela::alloc::boxed::AnyBox cleanup(void* exception) {
-  ::vela::alloc::boxed::AnyBox payload = __velac::__vela_panic_cleanup(exception);
+  ::vela::alloc::boxed::AnyBox payload =
+      ::vela::alloc::boxed::AnyBox::from_raw(__velac::__vela_panic_cleanup(exception));
   panic_count::decrease();
   return payload;
 }
@@ -127,11 +128,19 @@ void vela_begin_unwind(const vela::core::panic::PanicInfo& info) {
   __builtin_unreachable();
 }
 
+void __vela_drop_panic() {
+  vela::std::rt::rtabort("Vela panics must be rethrown");
+}
+
+void __vela_foreign_exception() {
+  vela::std::rt::rtabort("Vela cannot catch foreign exceptions");
+}
+
 void vela_panic(vela::core::panic::PanicPayload& payload) {
   vela::u32 code = __vela_start_panic(payload);
-  char buf[20];
+  vela::core::fmt::NumBuffer buf;
   vela::Str pieces[] = {"failed to initiate panic, error ",
-                        vela::std::panicking::report::decimal(code, buf)};
+                        vela::core::fmt::format_into(code, buf)};
   vela::std::rt::rtabort_pieces(vela::Slice<vela::Str>(pieces, 2));
 }
 

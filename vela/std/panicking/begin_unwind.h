@@ -5,16 +5,17 @@
 #include "vela/core/panic/location.h"
 #include "vela/core/panic/panic_info.h"
 #include "vela/core/panic/panic_payload.h"
+#include "vela/core/panicking/entry_points.h"
+#include "vela/core/str/str.h"
 #include "vela/std/panicking/backtrace_bridge.h"
 #include "vela/std/panicking/payloads.h"
-#include "vela/str.h"
 #include "vela/types.h"
 
 namespace __velac {
 
-// The panic handler the core entry points call: builds the payload from the message (a
-// static text when the message is one literal piece) and goes on in panic_with_hook.
-[[noreturn]] void vela_begin_unwind(const vela::core::panic::PanicInfo& info);
+// vela_begin_unwind, the handler the core entry points call, is declared with the other
+// entry points in vela/core/panicking/entry_points.h.
+
 // Starts the unwind with `payload`; a refusal by the unwinder is a fatal runtime error
 // ("failed to initiate panic, error {code}").
 [[noreturn]] void vela_panic(vela::core::panic::PanicPayload& payload);

@@ -2,13 +2,15 @@
 #include "vela/core/sync/atomic.h"
 
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/num/fmt_int.h"
+#include "vela/std/io/stdio.h"
 #include "vela/std/panic/backtrace_style.h"
 #include "vela/std/panicking/backtrace_bridge.h"
 #include "vela/std/panicking/hook.h"
 #include "vela/std/panicking/panic_count.h"
 #include "vela/std/panicking/payloads.h"
 #include "vela/std/panicking/report_sinks.h"
-#include "vela/std/rt/rt.h"
+#include "vela/std/rt/process_state.h"
 #include "vela/std/thread/id.h"
 
 namespace vela::std::panicking {
@@ -29,12 +31,34 @@ Str thread_name() {
   return "<unnamed>";
 }
 
+// Appends report text to a capture sink's bytes.
+class CaptureSink final : public core::fmt::Write {
+ public:
+  explicit CaptureSink(::vela::alloc::vec::Vec<u8>& bytes) : bytes_(&bytes) {}
+  core::fmt::Result write_str(Str s) override {
+    bytes_->extend_from_slice(s.as_bytes());
+    return core::fmt::ok();
+  }
+
+ private:
+  ::vela::alloc::vec::Vec<u8>* bytes_;
+};
+
 // Writes the report into the thread's output capture when one is installed and answers
-// whether it did. Output capture arrives with the standard streams; until then reports always
-// go to descriptor 2.
+// whether it did. Without any capture ever installed this is one relaxed load.
 template <class WriteReport>
-bool write_into_output_capture(WriteReport&) {
-  return false;
+bool write_into_output_capture(WriteReport& write_report) {
+  auto taken = io::stdio::try_set_output_capture(None);
+  if (taken.is_err() || taken->is_none()) return false;
+  io::stdio::LocalStream sink = ::std::move(**taken);
+  {
+    auto locked = sink->lock();
+    auto guard = locked.is_ok() ? ::std::move(*locked) : ::std::move(locked).error().into_inner();
+    CaptureSink out(*guard);
+    write_report(out);
+  }
+  (void)io::stdio::try_set_output_capture(Option<io::stdio::LocalStream>(::std::move(sink)));
+  return true;
 }
 
 }  // namespace
@@ -59,8 +83,8 @@ void default_hook(const panic::PanicHookInfo& info) {
   auto write_report = [&](core::fmt::Write& err) {
     report::BacktraceLockGuard lock;
     Str name = thread_name();
-    char tid_buf[20];
-    Str tid = report::decimal(report::os_thread_id(), tid_buf);
+    core::fmt::NumBuffer tid_buf;
+    Str tid = core::fmt::format_into(report::os_thread_id(), tid_buf);
     report::write_buffered(err, [&](core::fmt::Write& out) {
       core::fmt::Formatter f(out);
       VELA_FMT_TRY(f.write_str("\nthread '"));

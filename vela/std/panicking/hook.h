@@ -2,12 +2,11 @@
 #pragma once
 
 #include <type_traits>
-#include <utility>
-#include "vela/core/sync/atomic.h"
 
-#include "vela/alloc/alloc/handle_alloc_error.h"
-#include "vela/core/alloc/layout.h"
+#include "vela/alloc/boxed/box_fn.h"
+#include "vela/core/mem/move.h"
 #include "vela/core/ops/function.h"
+#include "vela/core/sync/atomic.h"
 #include "vela/std/panic/panic_hook_info.h"
 #include "vela/std/sys/sync/rwlock/futex.h"
 #include "vela/types.h"
@@ -18,8 +17,8 @@ using HookVTable = core::ops::function::FnVTable<void(const panic::PanicHookInfo
 
 // An owned, boxed hook: a callable taking the hook information. The empty hook stands for the
 // default hook.
-class Hook : public core::ops::function::BoxFn<void(const panic::PanicHookInfo&)> {
-  using Base = core::ops::function::BoxFn<void(const panic::PanicHookInfo&)>;
+class Hook : public ::vela::alloc::boxed::BoxFn<void(const panic::PanicHookInfo&)> {
+  using Base = ::vela::alloc::boxed::BoxFn<void(const panic::PanicHookInfo&)>;
 
  public:
   // The default hook.

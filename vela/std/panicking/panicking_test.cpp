@@ -16,10 +16,10 @@
 #include "vela/std/panic/catch_unwind.h"
 #include "vela/std/panic/resume_unwind.h"
 #include "vela/std/panicking/begin_unwind.h"
+#include "vela/std/panicking/catch_unwind.h"
 #include "vela/std/panicking/hook.h"
 #include "vela/std/panicking/panic_count.h"
 #include "vela/std/panicking/payloads.h"
-#include "vela/unwind/catch.h"
 
 using vela::Str;
 
@@ -194,15 +194,17 @@ TEST_F(Panics, TryCatchHandsThePayloadOver) {
     bool ran = false;
     std::string text;
   } data;
-  bool caught = vela::unwind::try_catch([](void* d) { static_cast<Data*>(d)->ran = true; }, &data,
-                                        [](void*, vela::AnyBox*) { ADD_FAILURE(); });
+  bool caught = vela::std::panicking::catch_unwind::try_catch(
+      [](void* d) { static_cast<Data*>(d)->ran = true; }, &data,
+      [](void*, vela::AnyBox*) { ADD_FAILURE(); });
   EXPECT_FALSE(caught);
   EXPECT_TRUE(data.ran);
-  caught = vela::unwind::try_catch([](void*) { panicking::panic("boom", HERE); }, &data,
-                                   [](void* d, vela::AnyBox* payload) {
-                                     Str s = *payload->downcast_ref<Str>();
-                                     static_cast<Data*>(d)->text.assign(s.data(), s.len());
-                                   });
+  caught = vela::std::panicking::catch_unwind::try_catch(
+      [](void*) { panicking::panic("boom", HERE); }, &data,
+      [](void* d, vela::AnyBox* payload) {
+        Str s = *payload->downcast_ref<Str>();
+        static_cast<Data*>(d)->text.assign(s.data(), s.len());
+      });
   EXPECT_TRUE(caught);
   EXPECT_EQ(data.text, "boom");
 }

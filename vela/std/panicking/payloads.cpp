@@ -14,8 +14,8 @@ core::fmt::Result StaticStrPayload::fmt(core::fmt::Formatter& f) {
   return f.write_str(message_);
 }
 
-::vela::alloc::boxed::AnyBox StaticStrPayload::take_box() {
-  return ::vela::alloc::boxed::AnyBox::make<Str>(message_);
+core::any::AnyPtr StaticStrPayload::take_box() {
+  return ::vela::alloc::boxed::AnyBox::make<Str>(message_).into_any_ptr();
 }
 
 core::panic::AnyRef StaticStrPayload::get() {
@@ -54,11 +54,12 @@ core::fmt::Result FormatStringPayload::fmt(core::fmt::Formatter& f) {
   return f.write_fmt(*message_);
 }
 
-::vela::alloc::boxed::AnyBox FormatStringPayload::take_box() {
+core::any::AnyPtr FormatStringPayload::take_box() {
   ::vela::alloc::string::String taken = static_cast<::vela::alloc::string::String&&>(fill());
   fill() = ::vela::alloc::string::String();
   return ::vela::alloc::boxed::AnyBox::make<::vela::alloc::string::String>(
-      static_cast<::vela::alloc::string::String&&>(taken));
+             static_cast<::vela::alloc::string::String&&>(taken))
+      .into_any_ptr();
 }
 
 core::panic::AnyRef FormatStringPayload::get() {
@@ -79,9 +80,9 @@ core::fmt::Result RewrapBox::fmt(core::fmt::Formatter& f) {
   return f.write_str("Box<dyn Any>");
 }
 
-::vela::alloc::boxed::AnyBox RewrapBox::take_box() {
-  // The moved-from box stays behind as an empty placeholder.
-  return static_cast<::vela::alloc::boxed::AnyBox&&>(box_);
+core::any::AnyPtr RewrapBox::take_box() {
+  // The box stays behind empty, as a placeholder.
+  return box_.into_any_ptr();
 }
 
 core::panic::AnyRef RewrapBox::get() {

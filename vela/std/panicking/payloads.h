@@ -8,8 +8,8 @@
 #include "vela/core/fmt/impls.h"
 #include "vela/core/option/option.h"
 #include "vela/core/panic/panic_payload.h"
+#include "vela/core/str/str.h"
 #include "vela/std/process/exit.h"
-#include "vela/str.h"
 
 namespace vela::core::fmt {
 struct Arguments;
@@ -24,7 +24,7 @@ class StaticStrPayload final : public core::panic::PanicPayload {
  public:
   explicit StaticStrPayload(Str message) : message_(message) {}
   core::fmt::Result fmt(core::fmt::Formatter& f) override;
-  ::vela::alloc::boxed::AnyBox take_box() override;
+  core::any::AnyPtr take_box() override;
   core::panic::AnyRef get() override;
   core::option::Option<Str> as_str() override { return message_; }
 
@@ -38,7 +38,7 @@ class FormatStringPayload final : public core::panic::PanicPayload {
  public:
   explicit FormatStringPayload(const core::fmt::Arguments& message) : message_(&message) {}
   core::fmt::Result fmt(core::fmt::Formatter& f) override;
-  ::vela::alloc::boxed::AnyBox take_box() override;
+  core::any::AnyPtr take_box() override;
   core::panic::AnyRef get() override;
 
  private:
@@ -59,7 +59,7 @@ class Payload final : public core::panic::PanicPayload {
  public:
   explicit Payload(A inner) : inner_(static_cast<A&&>(inner)) {}
   core::fmt::Result fmt(core::fmt::Formatter& f) override;
-  ::vela::alloc::boxed::AnyBox take_box() override;
+  core::any::AnyPtr take_box() override;
   core::panic::AnyRef get() override;
 
  private:
@@ -73,10 +73,10 @@ core::fmt::Result Payload<A>::fmt(core::fmt::Formatter& f) {
 }
 
 template <class A>
-::vela::alloc::boxed::AnyBox Payload<A>::take_box() {
+core::any::AnyPtr Payload<A>::take_box() {
   if (inner_.is_none()) process::abort();
   core::option::Option<A> taken = inner_.take();
-  return ::vela::alloc::boxed::AnyBox::make<A>(static_cast<A&&>(*taken));
+  return ::vela::alloc::boxed::AnyBox::make<A>(static_cast<A&&>(*taken)).into_any_ptr();
 }
 
 template <class A>
@@ -97,7 +97,7 @@ class RewrapBox final : public core::panic::PanicPayload {
   explicit RewrapBox(::vela::alloc::boxed::AnyBox box)
       : box_(static_cast<::vela::alloc::boxed::AnyBox&&>(box)) {}
   core::fmt::Result fmt(core::fmt::Formatter& f) override;
-  ::vela::alloc::boxed::AnyBox take_box() override;
+  core::any::AnyPtr take_box() override;
   core::panic::AnyRef get() override;
 
  private:

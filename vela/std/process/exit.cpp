@@ -1,19 +1,19 @@
 #include "vela/std/process/exit.h"
 
-#include <stdlib.h>
-
-#include "vela/std/rt/rt.h"
+#include "vela/core/panicking/entry_points.h"
+#include "vela/std/rt/process_state.h"
+#include "vela/std/sys/pal/unix/os.h"
 
 namespace vela::std::process {
 
 void exit(i32 code) {
   rt::cleanup();
   rt::unique_thread_exit();
-  ::exit(code);
+  sys::pal::unix::os::exit(code);
 }
 
 void abort() {
-  ::abort();
+  sys::pal::unix::os::abort_internal();
 }
 
 void ExitCode::exit_process() const {

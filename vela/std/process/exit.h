@@ -29,8 +29,3 @@ inline constexpr ExitCode ExitCode::SUCCESS{0};
 inline constexpr ExitCode ExitCode::FAILURE{1};
 
 }  // namespace vela::std::process
-
-namespace __velac {
-// Exported abort for compiled code and the panic runtime.
-[[noreturn]] void __vela_abort();
-}  // namespace __velac

@@ -1,14 +1,14 @@
 #include "vela/std/rt/rt.h"
 
-#include <errno.h>
-#include <unistd.h>
-
 #include "vela/core/panicking/panic.h"
 #include "vela/std/io/stdio_cleanup.h"
 #include "vela/std/rt/catch.h"
+#include "vela/std/rt/process_state.h"
 #include "vela/std/rt/rtabort.h"
 #include "vela/std/sys/args/unix.h"
 #include "vela/std/sys/pal/unix/init.h"
+#include "vela/std/sys/pal/unix/on_broken_pipe.h"
+#include "vela/std/sys/pal/unix/os.h"
 #include "vela/std/sys/pal/unix/stack_overflow.h"
 #include "vela/std/sys/sync/once/futex.h"
 #include "vela/std/thread/id.h"
@@ -28,11 +28,37 @@ struct InitArgs {
   u8 sigpipe;
 };
 
+// Step 2: the SIGPIPE disposition for the program's choice.
+void reset_sigpipe(u8 sigpipe) {
+  using sys::pal::unix::SigpipeHandler;
+  SigpipeHandler handler;
+  switch (sigpipe) {
+    case SIGPIPE_DEFAULT:
+      handler = SigpipeHandler::Ignore;
+      break;
+    case SIGPIPE_INHERIT:
+      sys::pal::unix::ON_BROKEN_PIPE_FLAG_USED.store(true, Ordering::Relaxed);
+      return;
+    case SIGPIPE_SIG_IGN:
+      handler = SigpipeHandler::Ignore;
+      break;
+    case SIGPIPE_SIG_DFL:
+      handler = SigpipeHandler::Default;
+      break;
+    default:
+      core::panicking::panic("internal error: entered unreachable code");
+  }
+  if (sigpipe != SIGPIPE_DEFAULT)
+    sys::pal::unix::ON_BROKEN_PIPE_FLAG_USED.store(true, Ordering::Relaxed);
+  if (!sys::pal::unix::set_sigpipe_handler(handler))
+    rtabort("assertion failed: signal(SIGPIPE, handler) != SIG_ERR");
+}
+
 // Steps 1 to 5: everything before the entry function runs.
 void init(void* data) {
   const InitArgs& a = *static_cast<const InitArgs*>(data);
   sys::pal::unix::sanitize_standard_fds();
-  sys::pal::unix::reset_sigpipe(a.sigpipe);
+  reset_sigpipe(a.sigpipe);
   sys::pal::unix::stack_overflow::init();
   sys::args::unix::imp::init(a.argc, a.argv);
   MAIN.store(thread::current::id::get_or_init().as_u64(), Ordering::Relaxed);
@@ -69,11 +95,11 @@ void cleanup() {
 
 void unique_thread_exit() {
   // errno's address identifies the thread in every context, signal handlers included.
-  usize self = reinterpret_cast<usize>(&errno);
+  usize self = sys::pal::unix::os::errno_address();
   usize expected = 0;
   if (EXITING_THREAD_ID.compare_exchange_strong(expected, self, Ordering::Relaxed)) return;
   if (expected == self) core::panicking::panic_nounwind("std::process::exit called re-entrantly");
-  for (;;) ::pause();
+  for (;;) sys::pal::unix::os::pause();
 }
 
 isize lang_start_internal(const MainFn& main, isize argc, const u8* const* argv, u8 sigpipe) {

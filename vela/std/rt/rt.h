@@ -1,8 +1,13 @@
 // The runtime entry: the whole life of a program between C `main` and the C library's exit.
+//
+//   int run() { ... return 0; }
+//   int main(int argc, char** argv) { return vela::std::rt::lang_start(run, argc, argv); }
+//
+// The runtime's own state and shutdown steps, which the rest of the library uses, are in
+// vela/std/rt/process_state.h.
 #pragma once
 
 #include <type_traits>
-#include "vela/core/sync/atomic.h"
 
 #include "vela/core/ops/function.h"
 #include "vela/types.h"
@@ -26,16 +31,6 @@ int lang_start(const F& main, int argc, char** argv, u8 sigpipe = 0) {
   return static_cast<int>(
       lang_start_internal(fn, argc, reinterpret_cast<const u8* const*>(argv), sigpipe));
 }
-
-// Flushes standard output and releases the main thread's signal stack, once per process.
-void cleanup();
-
-// Lets exactly one thread go on to the C library's exit; a second caller on the same thread
-// panics without unwinding, callers on other threads wait forever.
-void unique_thread_exit();
-
-// The main thread's id (0 until the runtime entry records it).
-extern Atomic<u64> MAIN;
 
 // The SIGPIPE choices of the runtime entry.
 inline constexpr u8 SIGPIPE_DEFAULT = 0;

@@ -1,8 +1,7 @@
 // Byte-level helpers of the float parser: eight-digit words and digit runs.
 #pragma once
 
-#include <cstring>
-
+#include "vela/core/slice/word.h"
 #include "vela/types.h"
 
 namespace vela::core::num::dec2flt::common {
@@ -10,21 +9,18 @@ namespace vela::core::num::dec2flt::common {
 // The next eight bytes as a little-endian word (p must have eight readable
 // bytes).
 inline u64 read_u64(const u8* p) {
-  u64 v;
-  std::memcpy(&v, p, 8);
-  return v;
+  return slice::word::load(p);
 }
-
 inline void write_u64(u8* p, u64 v) {
-  std::memcpy(p, &v, 8);
+  slice::word::store(p, v);
 }
 
 // Whether all eight bytes of v are ASCII digits: adding 0x46 pushes bytes
 // above '9' into the top bit, subtracting 0x30 pushes bytes below '0' there.
 inline bool is_8digits(u64 v) {
-  u64 a = v + 0x4646464646464646ull;
-  u64 b = v - 0x3030303030303030ull;
-  return ((a | b) & 0x8080808080808080ull) == 0;
+  u64 a = v + slice::word::repeat(0x46);
+  u64 b = v - slice::word::repeat(0x30);
+  return slice::word::is_ascii(a | b);
 }
 
 // The value of eight ASCII digits, the first byte most significant, combined

@@ -5,7 +5,7 @@
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/result/result.h"
 #include "vela/core/str/from_str.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::num::dec2flt {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "vela/slice.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::num::fmt {

@@ -4,12 +4,12 @@
 #pragma once
 
 #include <type_traits>
-#include <utility>
 
+#include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/core/str/pattern/search_step.h"
+#include "vela/core/str/str.h"
 #include "vela/core/str/validations.h"
-#include "vela/str.h"
 #include "vela/types.h"
 
 namespace vela::core::str::pattern {

@@ -5,13 +5,13 @@
 #pragma once
 
 #include <type_traits>
-#include <utility>
 
+#include "vela/core/mem/move.h"
 #include "vela/core/str/pattern/char_searcher.h"
 #include "vela/core/str/pattern/search_step.h"
 #include "vela/core/str/pattern/str_searcher.h"
+#include "vela/core/str/str.h"
 #include "vela/core/str/validations.h"
-#include "vela/str.h"
 #include "vela/types.h"
 
 namespace vela::core::str::pattern {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "vela/core/option/option.h"
-#include "vela/str.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 namespace vela::core::str::pattern {
@@ -13,7 +13,7 @@ inline constexpr usize SIMD_CONTAINS_MAX_NEEDLE = 32;
 // Whether `needle` (2 bytes or more, shorter than `haystack`) occurs in `haystack`; nothing
 // when the test declines because the needle's last four bytes all equal its first, which
 // would make nearly every position a candidate.
-Option<bool> simd_contains(Str needle, Str haystack);
+[[nodiscard]] Option<bool> simd_contains(Str needle, Str haystack);
 
 // Longest needle the forward search prefilters with the same two probes.
 inline constexpr usize SIMD_FIND_MAX_NEEDLE = 256;

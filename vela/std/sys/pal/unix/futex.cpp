@@ -1,5 +1,7 @@
 #include "vela/std/sys/pal/unix/futex.h"
 
+#include "vela/std/sys/pal/unix/time.h"
+
 #include <errno.h>
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -11,39 +13,25 @@
 namespace vela::std::sys::pal::unix::futex {
 namespace {
 
-constexpr long NANOS_PER_SEC = 1'000'000'000;
-
 // FUTEX_WAIT_BITSET takes an absolute deadline, so EINTR can retry without recomputing it; the
 // all-ones bit set matches every waker and makes it a plain wait.
 constexpr int WAIT_OP = FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG;
 constexpr int WAKE_OP = FUTEX_WAKE | FUTEX_PRIVATE_FLAG;
 constexpr u32 MATCH_ANY = 0xFFFFFFFF;
 
-// The monotonic deadline `timeout` from now, or false when the sum does not fit (no deadline).
-bool deadline_after(const Timeout& timeout, timespec* deadline) {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  if (timeout.secs > static_cast<u64>(LLONG_MAX)) return false;
-  long long secs;
-  if (__builtin_add_overflow(static_cast<long long>(now.tv_sec),
-                             static_cast<long long>(timeout.secs), &secs))
-    return false;
-  long nanos = now.tv_nsec + static_cast<long>(timeout.nanos);
-  if (nanos >= NANOS_PER_SEC) {
-    nanos -= NANOS_PER_SEC;
-    if (__builtin_add_overflow(secs, 1LL, &secs)) return false;
-  }
-  deadline->tv_sec = secs;
-  deadline->tv_nsec = nanos;
-  return true;
-}
-
 }  // namespace
 
-bool futex_wait(const Futex* futex, u32 expected, const Timeout* timeout) {
+bool futex_wait(const Futex* futex, u32 expected, Option<core::time::Duration> timeout) {
   timespec deadline;
   const timespec* limit = nullptr;
-  if (timeout != nullptr && deadline_after(*timeout, &deadline)) limit = &deadline;
+  if (timeout.is_some()) {
+    auto at = time::Timespec::now(time::Clock::Monotonic).checked_add_duration(*timeout);
+    if (at.is_some()) {
+      deadline.tv_sec = at->tv_sec();
+      deadline.tv_nsec = at->tv_nsec();
+      limit = &deadline;
+    }
+  }
   for (;;) {
     if (futex->load(Ordering::Relaxed) != expected) return true;
     long r = syscall(SYS_futex, futex, WAIT_OP, expected, limit, nullptr, MATCH_ANY);

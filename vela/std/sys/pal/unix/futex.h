@@ -4,8 +4,9 @@
 // value; `futex_wake` and `futex_wake_all` wake sleepers. All operations are process-private.
 #pragma once
 
+#include "vela/core/option/option.h"
 #include "vela/core/sync/atomic.h"
-
+#include "vela/core/time/duration.h"
 #include "vela/types.h"
 
 // GNU dialects predefine `unix` as 1, which would turn the namespace below into a number.
@@ -18,16 +19,12 @@ namespace vela::std::sys::pal::unix::futex {
 using Primitive = u32;
 using Futex = Atomic<u32>;
 
-// A relative time limit for `futex_wait`: whole seconds plus nanoseconds below one second.
-struct Timeout {
-  u64 secs;
-  u32 nanos;
-};
-
 // Sleeps while `*futex == expected`. Returns false only when `timeout` expired; every other
 // return (a wake, a changed value, a spurious wake-up) is true and the caller re-checks.
-// A timeout too large to add to the monotonic clock means no limit.
-bool futex_wait(const Futex* futex, u32 expected, const Timeout* timeout = nullptr);
+// The timeout becomes an absolute deadline on the monotonic clock once, so a wait interrupted
+// by a signal resumes towards the same deadline; a timeout too large to add to the clock
+// means no limit.
+bool futex_wait(const Futex* futex, u32 expected, Option<core::time::Duration> timeout = None);
 
 // Wakes at most one sleeper; true when one was woken.
 bool futex_wake(const Futex* futex);

@@ -16,15 +16,13 @@ using Clock = std::chrono::steady_clock;
 
 TEST(Futex, WaitReturnsAtOnceWhenTheValueDiffers) {
   Futex word{1};
-  Timeout forever{1000, 0};
-  EXPECT_TRUE(futex_wait(&word, 0, &forever));
+  EXPECT_TRUE(futex_wait(&word, 0, vela::Duration::from_secs(1000)));
 }
 
 TEST(Futex, TimeoutExpires) {
   Futex word{0};
-  Timeout limit{0, 30'000'000};
   auto start = Clock::now();
-  EXPECT_FALSE(futex_wait(&word, 0, &limit));
+  EXPECT_FALSE(futex_wait(&word, 0, vela::Duration::from_millis(30)));
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(30));
 }
 
@@ -50,10 +48,7 @@ TEST(Futex, WakeReportsWhetherASleeperWasWoken) {
 TEST(Futex, OverflowingTimeoutWaitsWithoutLimit) {
   Futex word{0};
   std::atomic<bool> result{false};
-  std::thread sleeper([&] {
-    Timeout huge{~vela::u64{0}, 999'999'999};
-    result = futex_wait(&word, 0, &huge);
-  });
+  std::thread sleeper([&] { result = futex_wait(&word, 0, vela::Duration::MAX); });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   word.store(1);
   futex_wake_all(&word);
@@ -86,9 +81,9 @@ TEST(Futex, NoWakeUpIsLost) {
   std::atomic<int> timeouts{0};
   std::thread waiter([&] {
     for (vela::u32 round = 0; round < ROUNDS; ++round) {
-      Timeout limit{2, 0};
+      const auto limit = vela::Duration::from_secs(2);
       while (word.load(vela::Ordering::Acquire) == round * 2) {
-        if (!futex_wait(&word, round * 2, &limit)) ++timeouts;
+        if (!futex_wait(&word, round * 2, limit)) ++timeouts;
       }
       word.store(round * 2 + 2, vela::Ordering::Release);
       futex_wake(&word);
@@ -97,9 +92,9 @@ TEST(Futex, NoWakeUpIsLost) {
   for (vela::u32 round = 0; round < ROUNDS; ++round) {
     word.store(round * 2 + 1, vela::Ordering::Release);
     futex_wake(&word);
-    Timeout limit{2, 0};
+    const auto limit = vela::Duration::from_secs(2);
     while (word.load(vela::Ordering::Acquire) == round * 2 + 1) {
-      if (!futex_wait(&word, round * 2 + 1, &limit)) ++timeouts;
+      if (!futex_wait(&word, round * 2 + 1, limit)) ++timeouts;
     }
   }
   waiter.join();

@@ -7,9 +7,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "vela/core/panicking/panic.h"
-#include "vela/std/rt/rt.h"
-#include "vela/std/rt/rtabort.h"
 #include "vela/std/sys/pal/unix/on_broken_pipe.h"
 
 namespace vela::std::sys::pal::unix {
@@ -48,27 +45,8 @@ void sanitize_standard_fds() {
     if (p.revents & POLLNVAL) open_null_device(opened);
 }
 
-void reset_sigpipe(u8 sigpipe) {
-  sighandler_t handler;
-  switch (sigpipe) {
-    case rt::SIGPIPE_DEFAULT:
-      handler = SIG_IGN;
-      break;
-    case rt::SIGPIPE_INHERIT:
-      ON_BROKEN_PIPE_FLAG_USED.store(true, Ordering::Relaxed);
-      return;
-    case rt::SIGPIPE_SIG_IGN:
-      handler = SIG_IGN;
-      break;
-    case rt::SIGPIPE_SIG_DFL:
-      handler = SIG_DFL;
-      break;
-    default:
-      core::panicking::panic("internal error: entered unreachable code");
-  }
-  if (sigpipe != rt::SIGPIPE_DEFAULT) ON_BROKEN_PIPE_FLAG_USED.store(true, Ordering::Relaxed);
-  if (::signal(SIGPIPE, handler) == SIG_ERR)
-    rt::rtabort("assertion failed: signal(SIGPIPE, handler) != SIG_ERR");
+bool set_sigpipe_handler(SigpipeHandler handler) {
+  return ::signal(SIGPIPE, handler == SigpipeHandler::Default ? SIG_DFL : SIG_IGN) != SIG_ERR;
 }
 
 }  // namespace vela::std::sys::pal::unix

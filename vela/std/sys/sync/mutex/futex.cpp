@@ -21,7 +21,7 @@ u32 spin(const Futex& futex) {
 
 void Mutex::lock_contended() const {
   u32 state = spin(futex_);
-  if (state == UNLOCKED && try_lock()) return;
+  if (state == UNLOCKED && try_lock_word()) return;
   for (;;) {
     // Taking the lock as CONTENDED costs at worst one needless wake at unlock, and makes sure
     // no sleeper is forgotten.

@@ -7,6 +7,7 @@
 #include "vela/core/sync/atomic.h"
 
 #include "vela/std/sys/pal/unix/futex.h"
+#include "vela/std/sys/sync/tsan.h"
 #include "vela/types.h"
 
 namespace vela::std::sys::sync::mutex::futex {
@@ -24,16 +25,19 @@ class Mutex {
   Mutex& operator=(const Mutex&) = delete;
 
   bool try_lock() const {
-    u32 expected = UNLOCKED;
-    return futex_.compare_exchange_strong(expected, LOCKED, Ordering::Acquire, Ordering::Relaxed);
+    return tsan::try_acquire(this, 0, [this] { return try_lock_word(); });
   }
 
   void lock() const {
-    if (!try_lock()) lock_contended();
+    tsan::pre_lock(this, 0);
+    if (!try_lock_word()) lock_contended();
+    tsan::post_lock(this, 0);
   }
 
   void unlock() const {
+    tsan::pre_unlock(this, 0);
     if (futex_.exchange(UNLOCKED, Ordering::Release) == CONTENDED) wake();
+    tsan::post_unlock(this, 0);
   }
 
   // The futex word, for the condition variable and for inspection.
@@ -43,6 +47,11 @@ class Mutex {
   void wake() const;
 
  private:
+  bool try_lock_word() const {
+    u32 expected = UNLOCKED;
+    return futex_.compare_exchange_strong(expected, LOCKED, Ordering::Acquire, Ordering::Relaxed);
+  }
+
   mutable Futex futex_{UNLOCKED};
 };
 

@@ -6,9 +6,9 @@
 #pragma once
 
 #include <type_traits>
-#include <utility>
-#include "vela/core/sync/atomic.h"
 
+#include "vela/core/mem/move.h"
+#include "vela/core/sync/atomic.h"
 #include "vela/std/sys/pal/unix/futex.h"
 #include "vela/types.h"
 

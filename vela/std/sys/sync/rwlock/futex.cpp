@@ -52,8 +52,11 @@ void RwLock::read_contended() const {
         return;
       continue;
     }
-    if ((state & MASK) == MAX_READERS)
+    if ((state & MASK) == MAX_READERS) {
+      // The sanitizer learns that this acquisition failed before the panic leaves it.
+      tsan::post_lock(this, tsan::READ | tsan::TRY | tsan::TRY_FAILED);
       core::panicking::panic("too many active read locks on RwLock");
+    }
     if (!has_readers_waiting(state)) {
       if (!state_.compare_exchange_weak(state, state | READERS_WAITING, Ordering::Relaxed))
         continue;
@@ -116,7 +119,7 @@ void RwLock::wake_writer_or_readers(u32 state) const {
   }
 }
 
-void RwLock::downgrade() const {
+void RwLock::downgrade_word() const {
   u32 state = state_.load(Ordering::Relaxed);
   u32 next;
   do {

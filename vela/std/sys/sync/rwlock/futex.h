@@ -9,6 +9,7 @@
 #include "vela/core/sync/atomic.h"
 
 #include "vela/std/sys/pal/unix/futex.h"
+#include "vela/std/sys/sync/tsan.h"
 #include "vela/types.h"
 
 namespace vela::std::sys::sync::rwlock::futex {
@@ -40,39 +41,49 @@ class RwLock {
   }
 
   bool try_read() const {
-    u32 state = state_.load(Ordering::Relaxed);
-    return is_read_lockable(state) &&
-           state_.compare_exchange_strong(state, state + READ_LOCKED, Ordering::Acquire,
-                                          Ordering::Relaxed);
+    return tsan::try_acquire(this, tsan::READ, [this] { return try_read_word(); });
   }
 
   void read() const {
-    if (!try_read()) read_contended();
+    tsan::pre_lock(this, tsan::READ);
+    if (!try_read_word()) read_contended();
+    tsan::post_lock(this, tsan::READ);
   }
 
   void read_unlock() const {
+    tsan::pre_unlock(this, tsan::READ);
     u32 state = state_.fetch_sub(READ_LOCKED, Ordering::Release) - READ_LOCKED;
     // The last reader left and a writer waits (readers only ever wait behind a writer here).
     if ((state & ~READERS_WAITING) == WRITERS_WAITING) wake_writer_or_readers(state);
+    tsan::post_unlock(this, tsan::READ);
   }
 
   bool try_write() const {
-    u32 expected = 0;
-    return state_.compare_exchange_strong(expected, WRITE_LOCKED, Ordering::Acquire,
-                                          Ordering::Relaxed);
+    return tsan::try_acquire(this, 0, [this] { return try_write_word(); });
   }
 
   void write() const {
-    if (!try_write()) write_contended();
+    tsan::pre_lock(this, 0);
+    if (!try_write_word()) write_contended();
+    tsan::post_lock(this, 0);
   }
 
   void write_unlock() const {
+    tsan::pre_unlock(this, 0);
     u32 state = state_.fetch_sub(WRITE_LOCKED, Ordering::Release) - WRITE_LOCKED;
     if (has_readers_waiting(state) || has_writers_waiting(state)) wake_writer_or_readers(state);
+    tsan::post_unlock(this, 0);
   }
 
   // Turns the caller's write lock into a read lock without letting a writer in between.
-  void downgrade() const;
+  void downgrade() const {
+    // To the sanitizer: the write lock is released and a read lock taken.
+    tsan::pre_unlock(this, 0);
+    downgrade_word();
+    tsan::post_unlock(this, 0);
+    tsan::pre_lock(this, tsan::READ);
+    tsan::post_lock(this, tsan::READ);
+  }
 
   void read_contended() const;
   void write_contended() const;
@@ -83,6 +94,18 @@ class RwLock {
   const Futex& writer_notify() const { return writer_notify_; }
 
  private:
+  bool try_read_word() const {
+    u32 state = state_.load(Ordering::Relaxed);
+    return is_read_lockable(state) &&
+           state_.compare_exchange_strong(state, state + READ_LOCKED, Ordering::Acquire,
+                                          Ordering::Relaxed);
+  }
+  bool try_write_word() const {
+    u32 expected = 0;
+    return state_.compare_exchange_strong(expected, WRITE_LOCKED, Ordering::Acquire,
+                                          Ordering::Relaxed);
+  }
+  void downgrade_word() const;
   // Increments `writer_notify` and wakes one writer; true if one was asleep.
   bool wake_writer() const;
   u32 spin_read() const;

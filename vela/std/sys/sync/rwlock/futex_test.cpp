@@ -117,4 +117,21 @@ TEST(FutexRwLock, WakingOnALockedStateIsABug) {
             vela::Str("assertion failed: is_unlocked(state)"));
 }
 
+// MAX_READERS is 0x3FFFFFFE: that many readers are admitted on the fast path, and the next one
+// goes to the contended path and panics. (The lock is brought near the limit by storing the
+// count; a billion real readers would take too long.)
+TEST(FutexRwLock, ReaderLimit) {
+  RwLock lock;
+  auto& state = const_cast<vela::std::sys::sync::rwlock::futex::Futex&>(lock.state());
+  state.store(RwLock::MAX_READERS - 1);
+  EXPECT_TRUE(lock.try_read());
+  EXPECT_EQ(lock.state().load(), 0x3FFFFFFEu);
+  EXPECT_FALSE(lock.try_read());
+  auto r = vela::std::panic::catch_unwind([&] { lock.read(); });
+  ASSERT_TRUE(r.is_err());
+  EXPECT_EQ(vela::std::panicking::payload_as_str(vela::core::panic::AnyRef::of_box(r.error())),
+            vela::Str("too many active read locks on RwLock"));
+  EXPECT_EQ(lock.state().load(), 0x3FFFFFFEu);
+}
+
 }  // namespace

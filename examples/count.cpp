@@ -1,0 +1,69 @@
+// count: lines, words and bytes of standard input, a small line-oriented tool.
+//
+//   printf 'one two\nthree\n' | build/examples/vela_count
+//          2       3      14
+//   build/examples/vela_count --longest < file     also the longest line and its number
+//
+// Standard input is read a line at a time through its 8192-byte buffer (read_until, so bytes
+// that are not UTF-8 are counted too); the result is printed through standard output's line
+// buffer. A read error ends the program with the error on standard error and status 1.
+#include "vela/print.h"
+#include "vela/std/io/stdio.h"
+#include "vela/std/rt/rt.h"
+#include "vela/std/sys/args/unix.h"
+
+namespace {
+
+using namespace vela;
+
+bool is_space(u8 b) {
+  return b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == '\v' || b == '\f';
+}
+
+bool wants_longest() {
+  isize argc = vela::std::sys::args::unix::imp::ARGC.load();
+  const u8* const* argv = vela::std::sys::args::unix::imp::ARGV.load();
+  for (isize i = 1; i < argc; ++i)
+    if (Str(reinterpret_cast<const char*>(argv[i])) == Str("--longest")) return true;
+  return false;
+}
+
+int count_main() {
+  auto input = vela::std::io::stdin().lock();
+  u64 lines = 0, words = 0, bytes = 0, longest = 0, longest_at = 0;
+  Vec<u8> line;
+  for (;;) {
+    line.clear();
+    auto n = input.read_until('\n', line);
+    if (n.is_err()) {
+      vela::eprintln("count: reading standard input: {}", n.error());
+      return 1;
+    }
+    if (*n == 0) break;
+    bytes += *n;
+    if (line.last() == '\n') ++lines;
+    bool in_word = false;
+    for (u8 b : line) {
+      if (is_space(b)) {
+        in_word = false;
+      } else if (!in_word) {
+        in_word = true;
+        ++words;
+      }
+    }
+    u64 len = line.last() == '\n' ? *n - 1 : *n;
+    if (len > longest) {
+      longest = len;
+      longest_at = lines + (line.last() == '\n' ? 0 : 1);
+    }
+  }
+  vela::println("{:>8}{:>8}{:>8}", lines, words, bytes);
+  if (wants_longest()) vela::println("longest line: {} bytes (line {})", longest, longest_at);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return vela::std::rt::lang_start(&count_main, argc, argv);
+}

@@ -1,0 +1,371 @@
+/* libvela_fault.so: a preloaded library that makes C library calls fail on a schedule.
+ *
+ * Preloaded into a test program (LD_PRELOAD), it defines the interposed functions below, so
+ * every call that libvela.so (or the program) makes to them through the dynamic linker arrives
+ * here first. Without a plan a call passes straight to the C library. A plan is a list of steps
+ * for one function, applied to its successive calls:
+ *
+ *   pass           call through unchanged
+ *   short[:N]      call through with the byte count cut to N (default 1)
+ *   eintr eagain enospc eperm enosys eio ebadf epipe einval exdev eoverflow edquot enomem
+ *                  fail with that errno without calling through
+ *   errno:N        fail with errno N
+ *
+ * A step may be repeated: `eintr*3` (three calls), `short*` (every call from then on). When the
+ * steps are used up the function passes through, unless the plan starts with `cycle:`, which
+ * starts it over. `name@FD=...` applies the plan only to calls whose descriptor (either one,
+ * for the two-descriptor calls) is FD. Several plans are separated by `;`:
+ *
+ *   VELA_FAULT='write@5=cycle:eintr,short,pass;copy_file_range=enosys*'
+ *
+ * The program sets plans through the environment variable VELA_FAULT (read once at load) or at
+ * run time through the control functions, which it looks up with dlsym(RTLD_DEFAULT, ...) so
+ * that it still links and runs without the shim:
+ *
+ *   int vela_fault_plan(const char* spec)    add plans (replacing those for the same function
+ *                                             and descriptor); 0, or -1 for a malformed spec
+ *   void vela_fault_clear(void)              remove every plan
+ *   unsigned long vela_fault_calls(const char* name)     calls of `name` since its plan was set
+ *   unsigned long vela_fault_injected(const char* name)  of those, the ones changed by a step
+ *
+ * Adding a function: one interposer below that asks `decide` and applies the step, in the
+ * shape of the existing ones. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <pthread.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/sendfile.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#define VISIBLE __attribute__((visibility("default")))
+
+enum action { PASS, FAIL, SHORT };
+
+struct step {
+  enum action action;
+  int err;
+  size_t limit;
+  long repeat; /* calls this step covers; -1 for every call from then on */
+};
+
+#define MAX_STEPS 32
+#define MAX_PLANS 32
+#define NAME_LEN 32
+
+struct plan {
+  char name[NAME_LEN];
+  int fd; /* -1: any descriptor */
+  int cycle;
+  int nsteps;
+  struct step steps[MAX_STEPS];
+  int at;
+  long used; /* calls taken by steps[at] so far */
+  unsigned long calls, injected;
+};
+
+static struct plan plans[MAX_PLANS];
+static int nplans;
+static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+
+static const struct {
+  const char* word;
+  int err;
+} errnos[] = {
+    {"eintr", EINTR},   {"eagain", EAGAIN}, {"enospc", ENOSPC},       {"eperm", EPERM},
+    {"enosys", ENOSYS}, {"eio", EIO},       {"ebadf", EBADF},         {"epipe", EPIPE},
+    {"einval", EINVAL}, {"exdev", EXDEV},   {"eoverflow", EOVERFLOW}, {"edquot", EDQUOT},
+    {"enomem", ENOMEM},
+};
+
+/* Parses one step ("short:4*2") into *s; 0 on success. */
+static int parse_step(const char* text, size_t len, struct step* s) {
+  char word[48];
+  if (len == 0 || len >= sizeof word) return -1;
+  memcpy(word, text, len);
+  word[len] = '\0';
+  s->repeat = 1;
+  s->limit = 1;
+  s->err = 0;
+  char* star = strchr(word, '*');
+  if (star) {
+    *star = '\0';
+    if (star[1] == '\0') {
+      s->repeat = -1;
+    } else {
+      char* end;
+      s->repeat = strtol(star + 1, &end, 10);
+      if (*end != '\0' || s->repeat <= 0) return -1;
+    }
+  }
+  char* colon = strchr(word, ':');
+  long arg = -1;
+  if (colon) {
+    *colon = '\0';
+    char* end;
+    arg = strtol(colon + 1, &end, 10);
+    if (*end != '\0' || arg < 0) return -1;
+  }
+  if (strcmp(word, "pass") == 0) {
+    s->action = PASS;
+    return colon ? -1 : 0;
+  }
+  if (strcmp(word, "short") == 0) {
+    s->action = SHORT;
+    if (colon) s->limit = (size_t)arg;
+    return 0;
+  }
+  if (strcmp(word, "errno") == 0) {
+    if (!colon) return -1;
+    s->action = FAIL;
+    s->err = (int)arg;
+    return 0;
+  }
+  for (size_t i = 0; i < sizeof errnos / sizeof errnos[0]; ++i) {
+    if (strcmp(word, errnos[i].word) == 0) {
+      s->action = FAIL;
+      s->err = errnos[i].err;
+      return colon ? -1 : 0;
+    }
+  }
+  return -1;
+}
+
+/* Parses "name[@fd]=[cycle:]step,step" into *p; 0 on success. */
+static int parse_plan(const char* text, size_t len, struct plan* p) {
+  memset(p, 0, sizeof *p);
+  p->fd = -1;
+  const char* eq = memchr(text, '=', len);
+  if (!eq) return -1;
+  const char* at = memchr(text, '@', (size_t)(eq - text));
+  const char* name_end = at ? at : eq;
+  size_t name_len = (size_t)(name_end - text);
+  if (name_len == 0 || name_len >= NAME_LEN) return -1;
+  memcpy(p->name, text, name_len);
+  if (at) {
+    char* end;
+    long fd = strtol(at + 1, &end, 10);
+    if (end != eq || fd < 0) return -1;
+    p->fd = (int)fd;
+  }
+  const char* s = eq + 1;
+  const char* stop = text + len;
+  if ((size_t)(stop - s) >= 6 && memcmp(s, "cycle:", 6) == 0) {
+    p->cycle = 1;
+    s += 6;
+  }
+  while (s < stop) {
+    const char* comma = memchr(s, ',', (size_t)(stop - s));
+    const char* end = comma ? comma : stop;
+    if (p->nsteps == MAX_STEPS) return -1;
+    if (parse_step(s, (size_t)(end - s), &p->steps[p->nsteps]) != 0) return -1;
+    ++p->nsteps;
+    s = comma ? comma + 1 : stop;
+  }
+  return p->nsteps > 0 ? 0 : -1;
+}
+
+VISIBLE int vela_fault_plan(const char* spec) {
+  struct plan parsed[MAX_PLANS];
+  int n = 0;
+  const char* s = spec;
+  const char* stop = spec + strlen(spec);
+  while (s < stop) {
+    const char* semi = memchr(s, ';', (size_t)(stop - s));
+    const char* end = semi ? semi : stop;
+    if (end > s) {
+      if (n == MAX_PLANS || parse_plan(s, (size_t)(end - s), &parsed[n]) != 0) return -1;
+      ++n;
+    }
+    s = semi ? semi + 1 : stop;
+  }
+  pthread_mutex_lock(&lock);
+  for (int i = 0; i < n; ++i) {
+    int slot = nplans;
+    for (int j = 0; j < nplans; ++j)
+      if (strcmp(plans[j].name, parsed[i].name) == 0 && plans[j].fd == parsed[i].fd) slot = j;
+    if (slot == MAX_PLANS) {
+      pthread_mutex_unlock(&lock);
+      return -1;
+    }
+    plans[slot] = parsed[i];
+    if (slot == nplans) ++nplans;
+  }
+  pthread_mutex_unlock(&lock);
+  return 0;
+}
+
+VISIBLE void vela_fault_clear(void) {
+  pthread_mutex_lock(&lock);
+  nplans = 0;
+  pthread_mutex_unlock(&lock);
+}
+
+static unsigned long sum(const char* name, int injected) {
+  unsigned long total = 0;
+  pthread_mutex_lock(&lock);
+  for (int i = 0; i < nplans; ++i)
+    if (strcmp(plans[i].name, name) == 0) total += injected ? plans[i].injected : plans[i].calls;
+  pthread_mutex_unlock(&lock);
+  return total;
+}
+
+VISIBLE unsigned long vela_fault_calls(const char* name) {
+  return sum(name, 0);
+}
+VISIBLE unsigned long vela_fault_injected(const char* name) {
+  return sum(name, 1);
+}
+
+__attribute__((constructor)) static void read_environment(void) {
+  const char* spec = getenv("VELA_FAULT");
+  if (spec && *spec && vela_fault_plan(spec) != 0) {
+    static const char msg[] = "libvela_fault: malformed VELA_FAULT\n";
+    (void)!write(2, msg, sizeof msg - 1);
+    abort();
+  }
+}
+
+/* The step for this call of `name` on descriptors fd1 and fd2 (-1 when the call has one). */
+static struct step decide(const char* name, int fd1, int fd2) {
+  struct step pass = {PASS, 0, 0, 1};
+  if (__atomic_load_n(&nplans, __ATOMIC_RELAXED) == 0) return pass;
+  pthread_mutex_lock(&lock);
+  struct plan* p = NULL;
+  for (int i = 0; i < nplans; ++i) {
+    struct plan* c = &plans[i];
+    if (strcmp(c->name, name) != 0) continue;
+    if (c->fd != -1 && c->fd != fd1 && c->fd != fd2) continue;
+    if (!p || (p->fd == -1 && c->fd != -1)) p = c; /* a descriptor's own plan wins */
+  }
+  struct step s = pass;
+  if (p) {
+    ++p->calls;
+    if (p->at >= p->nsteps && p->cycle) {
+      p->at = 0;
+      p->used = 0;
+    }
+    if (p->at < p->nsteps) {
+      s = p->steps[p->at];
+      if (s.repeat != -1 && ++p->used >= s.repeat) {
+        ++p->at;
+        p->used = 0;
+      }
+    }
+    if (s.action != PASS) ++p->injected;
+  }
+  pthread_mutex_unlock(&lock);
+  return s;
+}
+
+/* The C library's definition of `name`, found once. */
+#define REAL(name)                                                               \
+  static __typeof__(&name) real_##name;                                          \
+  do {                                                                           \
+    if (!__atomic_load_n(&real_##name, __ATOMIC_ACQUIRE))                        \
+      __atomic_store_n(&real_##name, (__typeof__(&name))dlsym(RTLD_NEXT, #name), \
+                       __ATOMIC_RELEASE);                                        \
+  } while (0)
+
+#define FAIL_IF(s)            \
+  do {                        \
+    if ((s).action == FAIL) { \
+      errno = (s).err;        \
+      return -1;              \
+    }                         \
+  } while (0)
+
+static size_t cut(struct step s, size_t n) {
+  return s.action == SHORT && n > s.limit ? s.limit : n;
+}
+
+/* A vectored call cut short: the first non-empty buffer, cut to the step's limit. */
+static int cut_iov(struct step s, const struct iovec* iov, int cnt, struct iovec* one) {
+  if (s.action != SHORT) return 0;
+  for (int i = 0; i < cnt; ++i) {
+    if (iov[i].iov_len == 0) continue;
+    one->iov_base = iov[i].iov_base;
+    one->iov_len = iov[i].iov_len > s.limit ? s.limit : iov[i].iov_len;
+    return 1;
+  }
+  return 0;
+}
+
+VISIBLE ssize_t read(int fd, void* buf, size_t n) {
+  REAL(read);
+  struct step s = decide("read", fd, -1);
+  FAIL_IF(s);
+  return real_read(fd, buf, cut(s, n));
+}
+
+VISIBLE ssize_t write(int fd, const void* buf, size_t n) {
+  REAL(write);
+  struct step s = decide("write", fd, -1);
+  FAIL_IF(s);
+  return real_write(fd, buf, cut(s, n));
+}
+
+VISIBLE ssize_t pread64(int fd, void* buf, size_t n, off64_t off) {
+  REAL(pread64);
+  struct step s = decide("pread64", fd, -1);
+  FAIL_IF(s);
+  return real_pread64(fd, buf, cut(s, n), off);
+}
+
+VISIBLE ssize_t pwrite64(int fd, const void* buf, size_t n, off64_t off) {
+  REAL(pwrite64);
+  struct step s = decide("pwrite64", fd, -1);
+  FAIL_IF(s);
+  return real_pwrite64(fd, buf, cut(s, n), off);
+}
+
+VISIBLE ssize_t readv(int fd, const struct iovec* iov, int cnt) {
+  REAL(readv);
+  struct step s = decide("readv", fd, -1);
+  FAIL_IF(s);
+  struct iovec one;
+  if (cut_iov(s, iov, cnt, &one)) return real_readv(fd, &one, 1);
+  return real_readv(fd, iov, cnt);
+}
+
+VISIBLE ssize_t writev(int fd, const struct iovec* iov, int cnt) {
+  REAL(writev);
+  struct step s = decide("writev", fd, -1);
+  FAIL_IF(s);
+  struct iovec one;
+  if (cut_iov(s, iov, cnt, &one)) return real_writev(fd, &one, 1);
+  return real_writev(fd, iov, cnt);
+}
+
+VISIBLE ssize_t copy_file_range(int in, off64_t* in_off, int out, off64_t* out_off, size_t n,
+                                unsigned int flags) {
+  REAL(copy_file_range);
+  struct step s = decide("copy_file_range", in, out);
+  FAIL_IF(s);
+  return real_copy_file_range(in, in_off, out, out_off, cut(s, n), flags);
+}
+
+VISIBLE ssize_t splice(int in, off64_t* in_off, int out, off64_t* out_off, size_t n,
+                       unsigned int flags) {
+  REAL(splice);
+  struct step s = decide("splice", in, out);
+  FAIL_IF(s);
+  return real_splice(in, in_off, out, out_off, cut(s, n), flags);
+}
+
+VISIBLE ssize_t sendfile64(int out, int in, off64_t* off, size_t n) {
+  REAL(sendfile64);
+  struct step s = decide("sendfile", in, out);
+  FAIL_IF(s);
+  return real_sendfile64(out, in, off, cut(s, n));
+}
+
+VISIBLE ssize_t sendfile(int out, int in, off_t* off, size_t n) {
+  REAL(sendfile);
+  struct step s = decide("sendfile", in, out);
+  FAIL_IF(s);
+  return real_sendfile(out, in, off, cut(s, n));
+}
