@@ -17,46 +17,35 @@
 
 namespace vela::fmt_frontend {
 
-template <usize C>
-struct PrintEntry {
-  template <class... Args>
-  VELA_FMT_INLINE void operator()(FormatString<C, Args...> fs, const Args&... args) const {
-    Bound<Mode::Text, C, Args...> b(fs, args...);
-    std::io::stdio::_print(b.arguments());
-  }
-};
-template <usize C>
-struct PrintlnEntry {
-  template <class... Args>
-  VELA_FMT_INLINE void operator()(FormatStringLn<C, Args...> fs, const Args&... args) const {
-    Bound<Mode::Line, C, Args...> b(fs, args...);
-    std::io::stdio::_print(b.arguments());
-  }
-};
-template <usize C>
-struct EprintEntry {
-  template <class... Args>
-  VELA_FMT_INLINE void operator()(FormatString<C, Args...> fs, const Args&... args) const {
-    Bound<Mode::Text, C, Args...> b(fs, args...);
-    std::io::stdio::_eprint(b.arguments());
-  }
-};
-template <usize C>
-struct EprintlnEntry {
-  template <class... Args>
-  VELA_FMT_INLINE void operator()(FormatStringLn<C, Args...> fs, const Args&... args) const {
-    Bound<Mode::Line, C, Args...> b(fs, args...);
-    std::io::stdio::_eprint(b.arguments());
-  }
+// print and eprint (M = Text), println and eprintln (M = Line), to the stream that OUT writes.
+template <Mode M, void (*OUT)(const core::fmt::Arguments&)>
+struct PrintTo {
+  template <usize C>
+  struct Entry {
+    template <class... Args>
+    VELA_FMT_INLINE void operator()(BasicFormatString<M, C, ::std::type_identity_t<Args>...> fs,
+                                    const Args&... args) const {
+      Bound<M, C, Args...> b(fs, args...);
+      OUT(b.arguments());
+    }
+  };
 };
 
 }  // namespace vela::fmt_frontend
 
 namespace vela {
 
-inline constexpr ForEachSizeClass<fmt_frontend::PrintEntry> print{};
-inline constexpr ForEachSizeClass<fmt_frontend::PrintlnEntry> println{};
-inline constexpr ForEachSizeClass<fmt_frontend::EprintEntry> eprint{};
-inline constexpr ForEachSizeClass<fmt_frontend::EprintlnEntry> eprintln{};
+inline constexpr ForEachSizeClass<
+    fmt_frontend::PrintTo<fmt_frontend::Mode::Text, &std::io::stdio::_print>::Entry>
+    print{};
+inline constexpr ForEachSizeClass<
+    fmt_frontend::PrintTo<fmt_frontend::Mode::Line, &std::io::stdio::_print>::Entry>
+    println{};
+inline constexpr ForEachSizeClass<
+    fmt_frontend::PrintTo<fmt_frontend::Mode::Text, &std::io::stdio::_eprint>::Entry>
+    eprint{};
+inline constexpr ForEachSizeClass<
+    fmt_frontend::PrintTo<fmt_frontend::Mode::Line, &std::io::stdio::_eprint>::Entry>
+    eprintln{};
 
 }  // namespace vela

@@ -815,24 +815,19 @@ struct FormatArgsEntry {
   }
 };
 
-template <usize C>
-struct WriteEntry {
-  template <FormatSink S, class... Args>
-  VELA_FMT_INLINE decltype(auto) operator()(S& sink, FormatString<C, Args...> fs,
-                                            const Args&... args) const {
-    Bound<Mode::Text, C, Args...> b(fs, args...);
-    return write_arguments(sink, b.arguments());
-  }
-};
-
-template <usize C>
-struct WritelnEntry {
-  template <FormatSink S, class... Args>
-  VELA_FMT_INLINE decltype(auto) operator()(S& sink, FormatStringLn<C, Args...> fs,
-                                            const Args&... args) const {
-    Bound<Mode::Line, C, Args...> b(fs, args...);
-    return write_arguments(sink, b.arguments());
-  }
+// write (M = Text) and writeln (M = Line).
+template <Mode M>
+struct WriteTo {
+  template <usize C>
+  struct Entry {
+    template <FormatSink S, class... Args>
+    VELA_FMT_INLINE decltype(auto) operator()(
+        S& sink, BasicFormatString<M, C, ::std::type_identity_t<Args>...> fs,
+        const Args&... args) const {
+      Bound<M, C, Args...> b(fs, args...);
+      return write_arguments(sink, b.arguments());
+    }
+  };
 };
 
 template <usize C>
@@ -907,8 +902,8 @@ inline constexpr ForEachSizeClass<fmt_frontend::FormatArgsEntry> format_args{};
 
 // Formatted output to any sink: a fmt::Write, a formatter's sink (inside a formatting function),
 // and the sinks of the other layers (a String, an io::Write); writeln adds a newline.
-inline constexpr ForEachSizeClass<fmt_frontend::WriteEntry> write{};
-inline constexpr ForEachSizeClass<fmt_frontend::WritelnEntry> writeln{};
+inline constexpr ForEachSizeClass<fmt_frontend::WriteTo<fmt_frontend::Mode::Text>::Entry> write{};
+inline constexpr ForEachSizeClass<fmt_frontend::WriteTo<fmt_frontend::Mode::Line>::Entry> writeln{};
 
 // An unwinding panic with a formatted message, reported at the caller's location.
 inline constexpr ForEachSizeClass<fmt_frontend::PanicEntry> panic{};
