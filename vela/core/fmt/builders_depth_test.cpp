@@ -1,6 +1,7 @@
 // Pretty Debug output of nested values: the same bytes as indenting level by level, at a cost
 // linear in the output however deep the nesting.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <random>
@@ -255,6 +256,26 @@ struct NestedListLines final : fmt::Write {
   bool complete() const { return !wrong && line == 2 * depth && line_done(); }
 };
 
+// Runs fn on a thread with a stack of `bytes`: each level of a nested value is a few frames of
+// recursion, which the sanitizers make several times larger.
+template <class F>
+void on_large_stack(size_t bytes, F fn) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+  pthread_t t;
+  ASSERT_EQ(pthread_create(
+                &t, &attr,
+                [](void* p) -> void* {
+                  (*static_cast<F*>(p))();
+                  return nullptr;
+                },
+                &fn),
+            0);
+  ASSERT_EQ(pthread_join(t, nullptr), 0);
+  pthread_attr_destroy(&attr);
+}
+
 TEST(DebugBuildersDepth, ThousandsOfLevelsInLinearTime) {
   // 5,000 levels print some 100 MB; forwarding level by level, each line passing through every
   // level above it, takes minutes.
@@ -262,7 +283,9 @@ TEST(DebugBuildersDepth, ThousandsOfLevelsInLinearTime) {
   Node n{Node::List, "", {}};
   for (size_t i = 0; i < DEPTH; ++i) n = Node{Node::List, "", {std::move(n)}};
   NestedListLines sink(DEPTH);
-  ASSERT_TRUE(vela::write(sink, "{:#?}", n).is_ok());
+  bool ok = false;
+  on_large_stack(size_t{512} << 20, [&] { ok = vela::write(sink, "{:#?}", n).is_ok(); });
+  EXPECT_TRUE(ok);
   EXPECT_TRUE(sink.complete()) << "wrong text by line " << sink.line << ", column " << sink.col;
 }
 
