@@ -1,13 +1,13 @@
-// Debug of a 1 KiB ASCII text beside {fmt}'s "{:?}" of the same text (the same quoting and
-// escaping) and beside a plain copy of the same bytes into the same kind of buffer (the cost of
-// the escape scan over moving the bytes).
+// Debug of a 1 KiB text beside {fmt}'s "{:?}" of the same text into a fixed buffer, and
+// beside a plain copy of the bytes (the cost of the quoting and escape scan over moving them).
+// The text is ASCII with a few characters that need escapes: a newline, a tab, quotes and a
+// backslash.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include <cstring>
 #include <random>
 #include <string>
-#include <string_view>
 
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/str/debug.h"
@@ -22,6 +22,8 @@ const std::string& text() {
       char c = static_cast<char>(' ' + rng() % 95);
       if (c != '"' && c != '\\') out += c;
     }
+    const char escapes[] = {'\n', '\t', '"', '\\', '"'};
+    for (size_t i = 0; i < sizeof escapes; ++i) out[100 + 200 * i] = escapes[i];
     return out;
   }();
   return s;
@@ -57,6 +59,18 @@ void debug_vela(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * s.size());
 }
 
+void debug_fmt(benchmark::State& state) {
+  const std::string& s = text();
+  const std::string_view v(s);
+  char buf[4096];
+  for (auto _ : state) {
+    auto r = fmt::format_to_n(buf, sizeof buf, "{:?}", v);
+    benchmark::DoNotOptimize(r.size);
+    benchmark::DoNotOptimize(buf);
+  }
+  state.SetBytesProcessed(state.iterations() * s.size());
+}
+
 void plain_copy(benchmark::State& state) {
   const std::string& s = text();
   BufferSink sink;
@@ -69,20 +83,10 @@ void plain_copy(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * s.size());
 }
 
-void fmt_debug(benchmark::State& state) {
-  const std::string_view s = text();
-  char buf[4096];
-  for (auto _ : state) {
-    char* end = fmt::format_to(buf, "{:?}", s);
-    benchmark::DoNotOptimize(end);
-    benchmark::DoNotOptimize(buf);
-  }
-  state.SetBytesProcessed(state.iterations() * s.size());
-}
-
-BENCHMARK(debug_vela)->Name("debug_ascii_1KiB/vela");
-BENCHMARK(fmt_debug)->Name("debug_ascii_1KiB/fmt_debug");
-BENCHMARK(plain_copy)->Name("debug_ascii_1KiB/plain_copy");
+BENCHMARK(debug_vela)->Name("debug_1KiB_few_escapes/vela");
+BENCHMARK(debug_fmt)->Name("debug_1KiB_few_escapes/fmt");
+BENCHMARK(debug_vela)->Name("debug_1KiB_few_escapes_over_copy/vela");
+BENCHMARK(plain_copy)->Name("debug_1KiB_few_escapes_over_copy/plain_copy");
 
 }  // namespace
 
