@@ -28,6 +28,8 @@
  *   unsigned long vela_fault_calls(const char* name)     calls of `name` since its plan was set
  *   unsigned long vela_fault_injected(const char* name)  of those, the ones changed by a step
  *
+ * dlopen is interposed too: VELA_FAULT_DLOPEN lists shared objects that fail to load.
+ *
  * Adding a function: one interposer below that asks `decide` and applies the step, in the
  * shape of the existing ones. */
 #define _GNU_SOURCE
@@ -368,4 +370,26 @@ VISIBLE ssize_t sendfile(int out, int in, off_t* off, size_t n) {
   struct step s = decide("sendfile", in, out);
   FAIL_IF(s);
   return real_sendfile(out, in, off, cut(s, n));
+}
+
+/* dlopen: the shared objects named in VELA_FAULT_DLOPEN (a comma-separated list of exact names,
+ * such as "libdw.so.1,libelf.so.1") fail to load, as if they were not installed. */
+static int refused_library(const char* file) {
+  const char* list = getenv("VELA_FAULT_DLOPEN");
+  if (!list || !file) return 0;
+  size_t len = strlen(file);
+  for (const char* at = list; *at;) {
+    const char* end = strchr(at, ',');
+    size_t n = end ? (size_t)(end - at) : strlen(at);
+    if (n == len && strncmp(at, file, n) == 0) return 1;
+    if (!end) break;
+    at = end + 1;
+  }
+  return 0;
+}
+
+VISIBLE void* dlopen(const char* file, int mode) {
+  REAL(dlopen);
+  if (refused_library(file)) return NULL;
+  return real_dlopen(file, mode);
 }

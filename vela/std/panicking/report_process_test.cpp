@@ -48,18 +48,35 @@ TEST(PanicReport, MainThreadNoteOnceThenExit101) {
 }
 
 TEST(PanicReport, BacktraceStyleFromEnvironment) {
-  // The short and full styles print no frames until the backtrace printer exists: the report
-  // then ends after the message, without the note.
+  // "0" leaves the note; the short and full styles print a backtrace after each report, the
+  // short one closing with its own note.
+  const std::string SHORT_NOTE =
+      "note: Some details are omitted, run with `VELA_BACKTRACE=full` for a verbose "
+      "backtrace.\n";
   struct Case {
     std::optional<std::string> value;
     bool note;
-  } cases[] = {{"0", true}, {"full", false}, {"1", false}, {"", false}, {"yes", false}};
+    bool full;
+  } cases[] = {{"0", true, false},
+               {"full", false, true},
+               {"1", false, false},
+               {"", false, false},
+               {"yes", false, false}};
   for (const Case& c : cases) {
     Outcome o = run_scenario("twice", {{"VELA_BACKTRACE", c.value}});
     std::string tid = printed_tid(o);
-    EXPECT_EQ(o.err, report("main", tid, "src/main.vl:3:5", "boom") + (c.note ? NOTE : "") +
-                         report("main", tid, "src/main.vl:7:9", "second"))
-        << "VELA_BACKTRACE=" << *c.value;
+    std::string first = report("main", tid, "src/main.vl:3:5", "boom");
+    std::string second = report("main", tid, "src/main.vl:7:9", "second");
+    if (c.note) {
+      EXPECT_EQ(o.err, first + NOTE + second) << "VELA_BACKTRACE=" << *c.value;
+      continue;
+    }
+    EXPECT_EQ(o.err.rfind(first + "stack backtrace:\n", 0), 0u) << o.err;
+    size_t at = o.err.find(second + "stack backtrace:\n");
+    ASSERT_NE(at, std::string::npos) << o.err;
+    bool short_notes = o.err.find(SHORT_NOTE) != std::string::npos;
+    EXPECT_EQ(short_notes, !c.full) << "VELA_BACKTRACE=" << *c.value;
+    EXPECT_EQ(o.err.find(NOTE), std::string::npos);
   }
 }
 
@@ -179,23 +196,31 @@ TEST(PanicReport, PanicCrossingNoexceptFunction) {
   EXPECT_TRUE(o.killed_by(SIGABRT)) << vela::test::describe(o);
   std::string where = terminate_site();
   std::string tid = printed_tid(o);
-  // The second report is a panic while panicking: full style, so no note.
-  EXPECT_EQ(o.err, report("main", tid, "src/main.vl:3:5", "boom") + NOTE +
-                       report("main", tid, where, "panic in a function that cannot unwind") +
-                       "thread caused non-unwinding panic. aborting.\n");
+  // The second report is a panic while panicking: a full backtrace, so no note.
+  std::string head = report("main", tid, "src/main.vl:3:5", "boom") + NOTE +
+                     report("main", tid, where, "panic in a function that cannot unwind") +
+                     "stack backtrace:\n";
+  EXPECT_EQ(o.err.rfind(head, 0), 0u) << o.err;
+  const std::string tail = "thread caused non-unwinding panic. aborting.\n";
+  ASSERT_GE(o.err.size(), tail.size());
+  EXPECT_EQ(o.err.substr(o.err.size() - tail.size()), tail);
+  EXPECT_EQ(o.err.find("Some details are omitted"), std::string::npos);
 }
 
 TEST(PanicReport, DestructorPanickingDuringCleanup) {
   Outcome o = run_scenario("destructor-in-cleanup");
   EXPECT_TRUE(o.killed_by(SIGABRT)) << vela::test::describe(o);
   std::string tid = printed_tid(o);
-  // The destructor's own panic is a panic while panicking (full style, so no note); the abort
-  // that follows reports without a backtrace.
-  EXPECT_EQ(o.err,
-            report("main", tid, "src/main.vl:3:5", "boom") + NOTE +
-                report("main", tid, "src/main.vl:7:9", "drop") +
-                report("main", tid, terminate_site(), "panic in a destructor during cleanup") +
-                "thread caused non-unwinding panic. aborting.\n");
+  // The destructor's own panic is a panic while panicking: a full backtrace, so no note. The
+  // abort that follows reports without a backtrace.
+  std::string head = report("main", tid, "src/main.vl:3:5", "boom") + NOTE +
+                     report("main", tid, "src/main.vl:7:9", "drop") + "stack backtrace:\n";
+  EXPECT_EQ(o.err.rfind(head, 0), 0u) << o.err;
+  const std::string tail =
+      report("main", tid, terminate_site(), "panic in a destructor during cleanup") +
+      "thread caused non-unwinding panic. aborting.\n";
+  ASSERT_GE(o.err.size(), tail.size()) << o.err;
+  EXPECT_EQ(o.err.substr(o.err.size() - tail.size()), tail) << o.err;
 }
 
 }  // namespace
