@@ -280,11 +280,19 @@ TEST(DebugBuildersDepth, ThousandsOfLevelsInLinearTime) {
   // 5,000 levels print some 100 MB; forwarding level by level, each line passing through every
   // level above it, takes minutes.
   constexpr size_t DEPTH = 5000;
-  Node n{Node::List, "", {}};
-  for (size_t i = 0; i < DEPTH; ++i) n = Node{Node::List, "", {std::move(n)}};
   NestedListLines sink(DEPTH);
   bool ok = false;
-  on_large_stack(size_t{512} << 20, [&] { ok = vela::write(sink, "{:#?}", n).is_ok(); });
+  // The tree is made, printed and destroyed on the large stack: its copy and destructor recurse
+  // as deep as the printing does. Each level is moved in (an initializer list would copy it).
+  on_large_stack(size_t{512} << 20, [&] {
+    Node n{Node::List, "", {}};
+    for (size_t i = 0; i < DEPTH; ++i) {
+      Node outer{Node::List, "", {}};
+      outer.kids.push_back(std::move(n));
+      n = std::move(outer);
+    }
+    ok = vela::write(sink, "{:#?}", n).is_ok();
+  });
   EXPECT_TRUE(ok);
   EXPECT_TRUE(sink.complete()) << "wrong text by line " << sink.line << ", column " << sink.col;
 }
