@@ -45,8 +45,15 @@ endif()
 
 # The backtrace benchmarks' peers: Boost.Stacktrace over libbacktrace and libdw's dwfl (libunwind
 # is opened with dlopen);
-# and the two hello-world programs whose start-up they time.
+# and the two hello-world programs whose start-up they time. libbacktrace's header comes with
+# gcc's own headers, which clang does not search; without it that binary is skipped.
 if(TARGET bench_backtrace)
+  include(CheckIncludeFileCXX)
+  check_include_file_cxx(backtrace.h VELA_HAVE_LIBBACKTRACE_HEADER)
+  if(NOT VELA_HAVE_LIBBACKTRACE_HEADER)
+    message(STATUS "backtrace.h not found by this compiler: bench_backtrace is not built")
+    set_target_properties(bench_backtrace PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   find_library(VELA_LIBDW_PEER dw)
   target_link_libraries(bench_backtrace PRIVATE ${VELA_LIBDW_PEER} backtrace
     ${CMAKE_DL_LIBS} Threads::Threads)
