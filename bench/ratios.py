@@ -10,7 +10,8 @@ a library entry or without peers are listed with their times, and benchmarks who
 follow the scheme are listed at the end.
 
 Usage: bench/ratios.py [--build DIR] [--filter REGEX] [--repetitions N] [--json FILE...]
-  --build DIR      build directory whose bench/ holds the bench_* executables (default: build)
+  --build DIR      build directory whose bench/ holds bench_NAME for each bench/NAME_bench.cpp
+                   (default: build)
   --filter REGEX   passed to each executable as --benchmark_filter
   --repetitions N  runs each benchmark N times and compares the medians (default 1)
   --json FILE...   read results saved with --benchmark_format=json instead of running
@@ -83,10 +84,20 @@ def main():
             with open(path) as f:
                 reports.append(json.load(f))
     else:
-        exes = sorted(glob.glob(os.path.join(args.build, "bench", "bench_*")))
-        exes = [e for e in exes if os.access(e, os.X_OK) and os.path.isfile(e)]
+        # bench/NAME_bench.cpp becomes bench_NAME; other programs in the directory (the
+        # hello-world programs whose start-up a benchmark times) are not benchmarks.
+        sources = sorted(glob.glob(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                "*_bench.cpp")))
+        exes = []
+        for src in sources:
+            name = os.path.basename(src)[:-len("_bench.cpp")]
+            exe = os.path.join(args.build, "bench", "bench_" + name)
+            if os.path.isfile(exe) and os.access(exe, os.X_OK):
+                exes.append(exe)
+            else:
+                print("bench_%s: not built" % name, file=sys.stderr)
         if not exes:
-            sys.exit("no bench_* executables under %s/bench" % args.build)
+            sys.exit("no benchmark executables under %s/bench" % args.build)
         for exe in exes:
             reports.append(run(exe, args.filter, args.repetitions))
 
