@@ -5,6 +5,7 @@
 #include "vela/format.h"
 #include "vela/prelude.h"
 #include "vela/print.h"
+#include "vela/process.h"
 #include "vela/std/backtrace/backtrace.h"
 #include "vela/std/env/env.h"
 #include "vela/std/fs/fs.h"
@@ -21,6 +22,24 @@
 namespace {
 
 using namespace vela;
+
+// A child process: its output collected through pipes, its status, and a command's shell-like
+// description.
+void tour_processes() {
+  namespace process = vela::process;
+  process::Command cmd("sh");
+  cmd.args({"-c", "echo hello from pid $$; echo to stderr >&2; exit 3"}).env("GREETING", "hi");
+  vela::println("running {:?}", cmd);
+  auto out = cmd.output();
+  if (out.is_err()) {
+    vela::println("could not run sh: {}", out.error());
+    return;
+  }
+  vela::println("child ended with {}", out->status);
+  vela::println("{:?}", *out);
+  auto kernel = process::run_text("uname", "-s");
+  if (kernel.is_ok()) vela::print("uname -s says {}", kernel->as_str());
+}
 
 // Paths are parsed lexically; files and directories go to the system; the environment is
 // read and changed under one lock.
@@ -173,6 +192,8 @@ int demo_main() {
                 squares_sum, vela::thread::available_parallelism().unwrap().get());
 
   tour_paths_files_and_environment();
+  tour_processes();
+
   vela::eprintln("(standard error is unbuffered; standard output is flushed at exit)");
   vela::print("no newline here, written by the exit flush");
   return 0;

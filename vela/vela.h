@@ -9,9 +9,9 @@
 // the standard streams, locks and one-time cells, threads and channels, thread-local values,
 // durations and clocks, paths and platform strings, C strings, files and directories, the
 // environment and the arguments, the network address values, TCP, UDP and Unix-domain sockets
-// with name lookup, the runtime entry, process exit, panics and their hook, backtraces, the
-// allocation-error hook, and processor feature queries. Each piece has its own header too, for
-// programs that want less.
+// with name lookup, the runtime entry, child processes and process exit, panics and their hook,
+// backtraces, the allocation-error hook, and processor feature queries. Each piece has its own
+// header too, for programs that want less.
 #pragma once
 
 #include "vela/alloc/ffi/c_str.h"
@@ -26,6 +26,7 @@
 #include "vela/format.h"
 #include "vela/prelude.h"
 #include "vela/print.h"
+#include "vela/process.h"
 #include "vela/std/alloc/hook.h"
 #include "vela/std/backtrace/backtrace.h"
 #include "vela/std/env/env.h"

@@ -44,13 +44,15 @@
 #include <netdb.h>
 #include <poll.h>
 #include <pthread.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/types.h>
 #include <sys/uio.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #define VISIBLE __attribute__((visibility("default")))
@@ -514,4 +516,41 @@ VISIBLE void* dlopen(const char* file, int mode) {
   REAL(dlopen);
   if (refused_library(file)) return NULL;
   return real_dlopen(file, mode);
+}
+
+/* Process calls. posix_spawnp reports failure as its result, not through errno. */
+VISIBLE pid_t fork(void) {
+  REAL(fork);
+  struct step s = decide("fork", -1, -1);
+  FAIL_IF(s);
+  return real_fork();
+}
+
+VISIBLE int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
+                         const posix_spawnattr_t* attr, char* const argv[], char* const envp[]) {
+  REAL(posix_spawnp);
+  struct step s = decide("posix_spawnp", -1, -1);
+  if (s.action == FAIL) return s.err;
+  return real_posix_spawnp(pid, file, actions, attr, argv, envp);
+}
+
+VISIBLE int execvp(const char* file, char* const argv[]) {
+  REAL(execvp);
+  struct step s = decide("execvp", -1, -1);
+  FAIL_IF(s);
+  return real_execvp(file, argv);
+}
+
+VISIBLE ssize_t recv(int fd, void* buf, size_t n, int flags) {
+  REAL(recv);
+  struct step s = decide("recv", fd, -1);
+  FAIL_IF(s);
+  return real_recv(fd, buf, cut(s, n), flags);
+}
+
+VISIBLE pid_t waitpid(pid_t pid, int* status, int options) {
+  REAL(waitpid);
+  struct step s = decide("waitpid", -1, -1);
+  FAIL_IF(s);
+  return real_waitpid(pid, status, options);
 }
