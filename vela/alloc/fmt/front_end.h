@@ -24,42 +24,42 @@ VELA_FMT_INLINE bool is_lone_decimal(const core::fmt::Arguments& a) {
   return f == TRAIT_FNS<T>[T_DISPLAY] || f == TRAIT_FNS<T>[T_DEBUG];
 }
 
+// vela::format for literals of size class C. One integer alone is written by format_into and
+// copied once into a String of its length, without the engine.
+template <usize C>
+struct FormatEntry {
+  template <class... Args>
+  VELA_FMT_INLINE alloc::string::String operator()(FormatString<C, Args...> fs,
+                                                   const Args&... args) const {
+    if constexpr (sizeof...(Args) == 1 && (core::fmt::is_fmt_integer<Args> && ...)) {
+      {
+        Bound<Mode::Text, C, Args...> b(fs, args...);
+        if (!is_lone_decimal<Args...>(b.arguments())) return alloc::fmt::format(b.arguments());
+      }
+      core::fmt::NumBuffer buf;
+      return alloc::string::String::from(core::fmt::format_into(args..., buf));
+    } else {
+      Bound<Mode::Text, C, Args...> b(fs, args...);
+      return alloc::fmt::format(b.arguments());
+    }
+  }
+};
+
 }  // namespace vela::fmt_frontend
+
+namespace vela::alloc::string {
+
+// vela::write and vela::writeln into a String: the text is appended; appending never fails.
+inline core::fmt::Result write_arguments(String& s, const core::fmt::Arguments& args) {
+  StringWriter sink(s);
+  return sink.write_fmt(args);
+}
+
+}  // namespace vela::alloc::string
 
 namespace vela {
 
-// The rendered text as a new String. One integer alone is written by format_into and copied
-// once into a String of its length, without the engine.
-template <class... Args>
-VELA_FMT_INLINE alloc::string::String format(FormatString<Args...> fs, const Args&... args) {
-  if constexpr (sizeof...(Args) == 1 && (core::fmt::is_fmt_integer<Args> && ...)) {
-    {
-      fmt_frontend::Bound<fmt_frontend::Mode::Text, Args...> b(fs, args...);
-      if (!fmt_frontend::is_lone_decimal<Args...>(b.arguments()))
-        return alloc::fmt::format(b.arguments());
-    }
-    core::fmt::NumBuffer buf;
-    return alloc::string::String::from(core::fmt::format_into(args..., buf));
-  } else {
-    fmt_frontend::Bound<fmt_frontend::Mode::Text, Args...> b(fs, args...);
-    return alloc::fmt::format(b.arguments());
-  }
-}
-
-// The rendered text appended to `s`; appending never fails.
-template <class... Args>
-VELA_FMT_INLINE core::fmt::Result write(alloc::string::String& s, FormatString<Args...> fs,
-                                        const Args&... args) {
-  alloc::string::StringWriter sink(s);
-  fmt_frontend::Bound<fmt_frontend::Mode::Text, Args...> b(fs, args...);
-  return sink.write_fmt(b.arguments());
-}
-template <class... Args>
-VELA_FMT_INLINE core::fmt::Result writeln(alloc::string::String& s, FormatStringLn<Args...> fs,
-                                          const Args&... args) {
-  alloc::string::StringWriter sink(s);
-  fmt_frontend::Bound<fmt_frontend::Mode::Line, Args...> b(fs, args...);
-  return sink.write_fmt(b.arguments());
-}
+// The rendered text as a new String.
+inline constexpr ForEachSizeClass<fmt_frontend::FormatEntry> format{};
 
 }  // namespace vela
