@@ -39,8 +39,8 @@
  *   poll(events=1,timeout=-1)=1 revents=1
  *   read(16)=16
  *
- * A plan for `getrandom` covers both ways of making the call. vela_fault_clear empties the
- * trace.
+ * A plan for `getrandom` covers both ways of making the call. For poll, `short:N` answers at
+ * once that the first descriptor is ready with revents N. vela_fault_clear empties the trace.
  *
  * Adding a function: one interposer below that asks `decide` and applies the step, in the
  * shape of the existing ones. */
@@ -511,6 +511,10 @@ VISIBLE int poll(struct pollfd* fds, nfds_t n, int timeout) {
   if (s.action == FAIL) {
     errno = s.err;
     r = -1;
+  } else if (s.action == SHORT && n > 0) {
+    /* An answer at once: the first descriptor ready with the events the step names. */
+    fds[0].revents = (short)s.limit;
+    r = 1;
   } else {
     r = real_poll(fds, n, timeout);
   }

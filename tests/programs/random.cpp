@@ -187,6 +187,9 @@ void panics(const char* which) {
   } else if (strcmp(which, "random_open") == 0) {
     plan("getrandom=enosys;open=eacces");
     msg = panic_of([] { secure(8); });
+  } else if (strcmp(which, "poll_revents") == 0) {
+    plan("getrandom=enosys;poll=short:8");  // POLLERR
+    msg = panic_of([] { secure(8); });
   } else if (strcmp(which, "poll_eio") == 0) {
     plan("getrandom=enosys;poll=eio");
     msg = panic_of([] { secure(8); });

@@ -162,7 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
         PanicCase{"random_open",
                   "failed to open /dev/random: Os { code: 13, kind: PermissionDenied, message: "
                   "\"{EACCES}\" }"},
-        PanicCase{"poll_eio", "poll(\"/dev/random\") failed"}),
+        PanicCase{"poll_eio", "poll(\"/dev/random\") failed"},
+        // Ready with anything but POLLIN (here POLLERR).
+        PanicCase{"poll_revents", "assertion `left == right` failed\n  left: 8\n right: 1"}),
     [](const ::testing::TestParamInfo<PanicCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
