@@ -34,3 +34,9 @@ if(absl_FOUND AND TARGET bench_locks)
   target_link_libraries(bench_locks PRIVATE absl::synchronization)
   target_compile_definitions(bench_locks PRIVATE VELA_BENCH_HAVE_ABSL=1)
 endif()
+
+# absl::flat_hash_map is the hash map benchmarks' peer beside std::unordered_map.
+if(absl_FOUND AND TARGET bench_hash_map)
+  target_link_libraries(bench_hash_map PRIVATE absl::flat_hash_map absl::hash)
+  target_compile_definitions(bench_hash_map PRIVATE VELA_BENCH_HAVE_ABSL=1)
+endif()

@@ -31,6 +31,13 @@ struct SipHashReference {
     v2 = rotl(v2, 32);
   }
 
+  // Eight message bytes, the first in the low byte.
+  static uint64_t block_at(const unsigned char* p) {
+    return uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16 | uint64_t(p[3]) << 24 |
+           uint64_t(p[4]) << 32 | uint64_t(p[5]) << 40 | uint64_t(p[6]) << 48 |
+           uint64_t(p[7]) << 56;
+  }
+
   static uint64_t hash(uint64_t k0, uint64_t k1, const unsigned char* m, size_t len) {
     uint64_t v0 = k0 ^ 0x736f6d6570736575ULL;
     uint64_t v1 = k1 ^ 0x646f72616e646f6dULL;
@@ -38,8 +45,7 @@ struct SipHashReference {
     uint64_t v3 = k1 ^ 0x7465646279746573ULL;
     const size_t whole = len - len % 8;
     for (size_t i = 0; i < whole; i += 8) {
-      uint64_t block = 0;
-      for (int j = 0; j < 8; ++j) block |= uint64_t(m[i + j]) << (8 * j);
+      const uint64_t block = block_at(m + i);
       v3 ^= block;
       for (int r = 0; r < C; ++r) sip_round(v0, v1, v2, v3);
       v0 ^= block;
