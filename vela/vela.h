@@ -7,8 +7,9 @@
 // The vocabulary types (Str, Slice, Array, Option, Result, Box, Vec, String, Arc, the
 // callables), the text operations of Str, formatting and printing, parsing, the I/O error and
 // the standard streams, locks and one-time cells, thread-local values, durations and clocks,
-// paths and platform strings, C strings, the network address values, the runtime entry, process
-// exit, panics and their hook, and the allocation-error hook. Each piece has its own header too,
+// paths and platform strings, C strings, the network address values, hashing, the hash map and
+// set, random bytes, the runtime entry, process exit, panics and their hook, and the
+// allocation-error hook. Each piece has its own header too,
 // for programs that want less.
 #pragma once
 
@@ -24,7 +25,10 @@
 #include "vela/prelude.h"
 #include "vela/print.h"
 #include "vela/std/alloc/hook.h"
+#include "vela/std/collections/hash_map.h"
+#include "vela/std/collections/hash_set.h"
 #include "vela/std/ffi/os_str.h"
+#include "vela/std/hash/random.h"
 #include "vela/std/io/io.h"
 #include "vela/std/io/stdio.h"
 #include "vela/std/panic/backtrace_style.h"
@@ -33,6 +37,7 @@
 #include "vela/std/panicking/hook.h"
 #include "vela/std/path/path.h"
 #include "vela/std/process/exit.h"
+#include "vela/std/random/default_random_source.h"
 #include "vela/std/rt/rt.h"
 #include "vela/std/sync/barrier.h"
 #include "vela/std/sync/condvar.h"
