@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <type_traits>
 
+#include "vela/alloc/collections/hash/hash_table.h"
 #include "vela/alloc/collections/hash/raw_table.h"
 #include "vela/alloc/collections/try_reserve_error.h"
 #include "vela/core/fmt/formatter.h"
@@ -40,28 +41,33 @@ struct KeyValue {
   K key;
   V value;
 };
-
-// Whether a map with keys K can look up by Q: Q is a view K borrows as, or converts to K.
-template <class K, class Q>
-concept Lookup = core::hash::BorrowsAs<K, Q> || ::std::is_convertible_v<const Q&, K>;
-
-// A copy made by `clone()` where the type has one (the library's owning types), by the copy
-// constructor otherwise.
-template <class T>
-T clone_of(const T& v) {
-  if constexpr (requires { v.clone(); }) {
-    return v.clone();
-  } else {
-    return T(v);
+template <class K, class V>
+struct KeyOfPair {
+  static const K& key(const KeyValue<K, V>& kv) { return kv.key; }
+};
+// What the cursors hand out of an entry.
+template <class K, class V, class Ref>
+struct Both {
+  static Ref make(KeyValue<K, V>& kv) { return Ref{kv.key, kv.value}; }
+};
+template <class K, class V>
+struct KeyPart {
+  static const K& make(KeyValue<K, V>& kv) { return kv.key; }
+};
+template <class K, class V>
+struct ValuePart {
+  static V& make(KeyValue<K, V>& kv) { return kv.value; }
+};
+template <class K, class V>
+struct TakePair {
+  static Tuple<K, V> make(KeyValue<K, V>&& kv) {
+    return Tuple<K, V>{::std::move(kv.key), ::std::move(kv.value)};
   }
-}
-template <class T>
-concept Cloneable = requires(const T& v) {
-  clone_of(v);
-}
-&&(requires(const T& v) { v.clone(); } || ::std::is_copy_constructible_v<T>);
+};
 
 }  // namespace detail
+
+using hash::hash_table::Lookup;
 
 template <class K, class V, class S>
 class HashMap;
@@ -197,23 +203,26 @@ class Entry {
 };
 
 template <class K, class V, class S>
-class HashMap {
+class HashMap : public hash::hash_table::HashTable<HashMap<K, V, S>, K, detail::KeyValue<K, V>, S,
+                                                   detail::KeyOfPair<K, V>> {
   using KV = detail::KeyValue<K, V>;
-  using Table = hash::raw_table::RawTable<KV>;
-  static_assert(core::hash::Hashable<K>, "the key type of a HashMap needs a Hash implementation");
+  using Base = hash::hash_table::HashTable<HashMap, K, KV, S, detail::KeyOfPair<K, V>>;
+  using Table = typename Base::Table;
+  using Base::equal_to;
+  using Base::find;
+  using Base::hash_builder_;
+  using Base::hasher_fn;
+  using Base::make_hash;
+  using Base::table_;
 
  public:
+  using Base::len;
   using key_type = K;
   using mapped_type = V;
 
-  HashMap() requires ::std::is_default_constructible_v<S> : hash_builder_() {}
-  static HashMap with_capacity(usize capacity) requires ::std::is_default_constructible_v<S> {
-    return HashMap(Table::with_capacity(capacity), S());
-  }
-  static HashMap with_hasher(S hash_builder) { return HashMap(Table(), ::std::move(hash_builder)); }
-  static HashMap with_capacity_and_hasher(usize capacity, S hash_builder) {
-    return HashMap(Table::with_capacity(capacity), ::std::move(hash_builder));
-  }
+  HashMap() requires ::std::is_default_constructible_v<S>
+  = default;
+  using Base::with_capacity;
   // A map of copies of the pairs; a later pair replaces an earlier one with an equal key.
   static HashMap from(
       ::std::initializer_list<Tuple<K, V>> pairs) requires ::std::is_copy_constructible_v<K> &&
@@ -230,28 +239,17 @@ class HashMap {
 
   // A copy with the same builder, keys and values (copied by their `clone()` where they have
   // one).
-  HashMap clone() const requires detail::Cloneable<K> && detail::Cloneable<V> &&
+  HashMap clone() const requires hash::hash_table::Cloneable<K> && hash::hash_table::Cloneable<V> &&
       ::std::is_copy_constructible_v<S> {
+    using hash::hash_table::clone_of;
     return HashMap(table_.clone_with([](const KV& kv) {
-      return KV{detail::clone_of(kv.key), detail::clone_of(kv.value)};
+      return KV{clone_of(kv.key), clone_of(kv.value)};
     }),
                    S(hash_builder_));
   }
 
-  usize len() const { return table_.len(); }
-  bool is_empty() const { return table_.len() == 0; }
-  // How many elements the map holds before it must grow.
-  usize capacity() const { return table_.capacity(); }
-  const S& hasher() const { return hash_builder_; }
-
-  // Room for `additional` more elements without growing again.
-  void reserve(usize additional) { table_.reserve(additional, hasher_fn()); }
-  [[nodiscard]] core::result::Result<Unit, TryReserveError> try_reserve(usize additional) {
-    return table_.try_reserve(additional, hasher_fn());
-  }
-  void shrink_to_fit() { table_.shrink_to(0, hasher_fn()); }
-  void shrink_to(usize min_capacity) { table_.shrink_to(min_capacity, hasher_fn()); }
-  void clear() { table_.clear(); }
+  // with_capacity, with_hasher, with_capacity_and_hasher, len, is_empty, capacity, hasher,
+  // reserve, try_reserve, shrink_to_fit, shrink_to and clear are HashTable's.
 
   // Inserts or replaces; the old value when the key was there (the key in the map stays).
   Option<V> insert(K key, V value) {
@@ -276,37 +274,37 @@ class HashMap {
   }
 
   template <class Q>
-  requires detail::Lookup<K, Q>
+  requires Lookup<K, Q>
   [[nodiscard]] const V* get(const Q& key) const {
     const KV* kv = find(key);
     return kv ? &kv->value : nullptr;
   }
   template <class Q>
-  requires detail::Lookup<K, Q>
+  requires Lookup<K, Q>
   [[nodiscard]] V* get_mut(const Q& key) {
     KV* kv = find(key);
     return kv ? &kv->value : nullptr;
   }
   template <class Q>
-  requires detail::Lookup<K, Q>
+  requires Lookup<K, Q>
   [[nodiscard]] Option<Tuple<const K&, const V&>> get_key_value(const Q& key) const {
     const KV* kv = find(key);
     if (!kv) return None;
     return Tuple<const K&, const V&>{kv->key, kv->value};
   }
   template <class Q>
-  requires detail::Lookup<K, Q>
+  requires Lookup<K, Q>
   [[nodiscard]] bool contains_key(const Q& key) const { return find(key) != nullptr; }
 
   template <class Q>
-  requires detail::Lookup<K, Q> Option<V> remove(const Q& key) {
+  requires Lookup<K, Q> Option<V> remove(const Q& key) {
     KV* kv = find(key);
     if (!kv) return None;
     KV out = table_.remove(kv);
     return Option<V>(::std::move(out.value));
   }
   template <class Q>
-  requires detail::Lookup<K, Q> Option<Tuple<K, V>> remove_entry(const Q& key) {
+  requires Lookup<K, Q> Option<Tuple<K, V>> remove_entry(const Q& key) {
     KV* kv = find(key);
     if (!kv) return None;
     KV out = table_.remove(kv);
@@ -320,50 +318,16 @@ class HashMap {
   }
 
   // Iteration: `for (auto [k, v] : map)` gives `const K&` and `V&` (`const V&` through a const
-  // map).
-  // What a cursor hands out of each entry.
-  enum class Part { Both, Key, Value };
-  template <class Ref, Part P>
-  class Cursor {
-   public:
-    Ref operator*() const { return make(*it_); }
-    Cursor& operator++() {
-      ++it_;
-      return *this;
-    }
-    bool operator!=(const Cursor& o) const { return it_ != o.it_; }
-    bool operator==(const Cursor& o) const { return it_ == o.it_; }
-    // Elements not visited yet, the current one included.
-    usize remaining() const { return it_.remaining(); }
-
-   private:
-    friend class HashMap;
-    explicit Cursor(typename Table::Iter it) : it_(it) {}
-    static Ref make(KV& kv) {
-      if constexpr (P == Part::Key) {
-        return kv.key;
-      } else if constexpr (P == Part::Value) {
-        return kv.value;
-      } else {
-        return Ref{kv.key, kv.value};
-      }
-    }
-    typename Table::Iter it_;
-  };
-  using Iter = Cursor<Tuple<const K&, const V&>, Part::Both>;
-  using IterMut = Cursor<Tuple<const K&, V&>, Part::Both>;
-  using Keys = Cursor<const K&, Part::Key>;
-  using Values = Cursor<const V&, Part::Value>;
-  using ValuesMut = Cursor<V&, Part::Value>;
-
-  // A range over one projection of the entries.
+  // map); keys(), values() and values_mut() give one side.
+  using Iter = typename Base::template Cursor<Tuple<const K&, const V&>,
+                                              detail::Both<K, V, Tuple<const K&, const V&>>>;
+  using IterMut =
+      typename Base::template Cursor<Tuple<const K&, V&>, detail::Both<K, V, Tuple<const K&, V&>>>;
+  using Keys = typename Base::template Cursor<const K&, detail::KeyPart<K, V>>;
+  using Values = typename Base::template Cursor<const V&, detail::ValuePart<K, V>>;
+  using ValuesMut = typename Base::template Cursor<V&, detail::ValuePart<K, V>>;
   template <class C>
-  struct Range {
-    C first;
-    C last;
-    C begin() const { return first; }
-    C end() const { return last; }
-  };
+  using Range = typename Base::template Range<C>;
 
   IterMut begin() { return IterMut(table_.begin()); }
   IterMut end() { return IterMut(table_.end()); }
@@ -375,33 +339,9 @@ class HashMap {
   Range<Values> values() const { return {Values(table_.begin()), Values(table_.end())}; }
   Range<ValuesMut> values_mut() { return {ValuesMut(table_.begin()), ValuesMut(table_.end())}; }
 
-  // Takes every pair out: `next()` moves the next one out; pairs not taken are dropped when
-  // the drain ends, and the map is then empty with its capacity kept.
-  class Drain {
-   public:
-    Drain(Drain&& o) : map_(o.map_), it_(o.it_) { o.map_ = nullptr; }
-    Drain(const Drain&) = delete;
-    Drain& operator=(const Drain&) = delete;
-    ~Drain() {
-      if (map_ == nullptr) return;
-      while (it_ != map_->table_.end()) next();
-      map_->table_.clear();
-    }
-    Option<Tuple<K, V>> next() {
-      if (it_ == map_->table_.end()) return None;
-      KV* at = &*it_;
-      ++it_;
-      KV kv = map_->table_.remove(at);
-      return Option<Tuple<K, V>>(Tuple<K, V>{::std::move(kv.key), ::std::move(kv.value)});
-    }
-
-   private:
-    friend class HashMap;
-    explicit Drain(HashMap* map) : map_(map), it_(map->table_.begin()) {}
-    HashMap* map_;
-    typename Table::Iter it_;
-  };
-  Drain drain() { return Drain(this); }
+  // Takes every pair out (HashTable's Drain): `next()` gives Option<Tuple<K, V>>.
+  using Drain = typename Base::template Drain<Tuple<K, V>, detail::TakePair<K, V>>;
+  Drain drain() { return this->template make_drain<Tuple<K, V>, detail::TakePair<K, V>>(); }
 
   // Same length, and every key maps to an equal value in both.
   friend bool operator==(const HashMap& a, const HashMap& b) {
@@ -414,41 +354,15 @@ class HashMap {
   }
 
  private:
+  friend Base;
   friend class OccupiedEntry<K, V, S>;
   friend class VacantEntry<K, V, S>;
 
-  HashMap(Table&& table, S&& hash_builder)
-      : table_(::std::move(table)), hash_builder_(::std::move(hash_builder)) {}
-
-  template <class Q>
-  u64 make_hash(const Q& key) const {
-    return core::hash::hash_one(hash_builder_, key);
-  }
-  auto hasher_fn() const {
-    return [this](const KV& kv) { return make_hash(kv.key); };
-  }
-  auto equal_to(const K& key) const {
-    return [&key](const KV& kv) { return kv.key == key; };
-  }
-
-  template <class Q>
-  KV* find(const Q& key) const {
-    if constexpr (core::hash::BorrowsAs<K, Q>) {
-      return table_.find(make_hash(key), [&key](const KV& kv) {
-        return core::hash::Borrow<K, Q>::borrow(kv.key) == key;
-      });
-    } else {
-      const K& converted = key;
-      return find<K>(converted);
-    }
-  }
+  HashMap(Table&& table, S&& hash_builder) : Base(::std::move(table), ::std::move(hash_builder)) {}
 
   KV* insert_in_slot(u64 hash, usize slot, K&& key, V&& value) {
     return table_.insert_in_slot(hash, slot, hasher_fn(), KV{::std::move(key), ::std::move(value)});
   }
-
-  Table table_;
-  S hash_builder_;
 };
 
 }  // namespace vela::alloc::collections::hash_map

@@ -12,7 +12,7 @@
 #include <initializer_list>
 #include <type_traits>
 
-#include "vela/alloc/collections/hash/map.h"
+#include "vela/alloc/collections/hash/hash_table.h"
 #include "vela/alloc/collections/hash/raw_table.h"
 #include "vela/alloc/collections/try_reserve_error.h"
 #include "vela/core/fmt/formatter.h"
@@ -24,22 +24,38 @@
 
 namespace vela::alloc::collections::hash_set {
 
+namespace detail {
+template <class K>
+struct KeyOfKey {
+  static const K& key(const K& k) { return k; }
+  static const K& make(K& k) { return k; }
+};
+template <class K>
+struct TakeKey {
+  static K make(K&& k) { return ::std::move(k); }
+};
+}  // namespace detail
+
+using hash::hash_table::Lookup;
+
 template <class K, class S>
-class HashSet {
-  using Table = hash::raw_table::RawTable<K>;
-  static_assert(core::hash::Hashable<K>, "the key type of a HashSet needs a Hash implementation");
+class HashSet : public hash::hash_table::HashTable<HashSet<K, S>, K, K, S, detail::KeyOfKey<K>> {
+  using Base = hash::hash_table::HashTable<HashSet, K, K, S, detail::KeyOfKey<K>>;
+  using Table = typename Base::Table;
+  using Base::equal_to;
+  using Base::find;
+  using Base::hash_builder_;
+  using Base::hasher_fn;
+  using Base::make_hash;
+  using Base::table_;
 
  public:
+  using Base::len;
   using key_type = K;
 
-  HashSet() requires ::std::is_default_constructible_v<S> : hash_builder_() {}
-  static HashSet with_capacity(usize capacity) requires ::std::is_default_constructible_v<S> {
-    return HashSet(Table::with_capacity(capacity), S());
-  }
-  static HashSet with_hasher(S hash_builder) { return HashSet(Table(), ::std::move(hash_builder)); }
-  static HashSet with_capacity_and_hasher(usize capacity, S hash_builder) {
-    return HashSet(Table::with_capacity(capacity), ::std::move(hash_builder));
-  }
+  HashSet() requires ::std::is_default_constructible_v<S>
+  = default;
+  using Base::with_capacity;
   // A set of copies of the keys.
   static HashSet from(::std::initializer_list<K> keys) requires ::std::is_copy_constructible_v<K> &&
       ::std::is_default_constructible_v<S> {
@@ -53,24 +69,14 @@ class HashSet {
   HashSet(const HashSet&) = delete;
   HashSet& operator=(const HashSet&) = delete;
 
-  HashSet clone() const requires hash_map::detail::Cloneable<K> &&
+  HashSet clone() const requires hash::hash_table::Cloneable<K> &&
       ::std::is_copy_constructible_v<S> {
-    return HashSet(table_.clone_with([](const K& k) { return hash_map::detail::clone_of(k); }),
+    return HashSet(table_.clone_with([](const K& k) { return hash::hash_table::clone_of(k); }),
                    S(hash_builder_));
   }
 
-  usize len() const { return table_.len(); }
-  bool is_empty() const { return table_.len() == 0; }
-  usize capacity() const { return table_.capacity(); }
-  const S& hasher() const { return hash_builder_; }
-
-  void reserve(usize additional) { table_.reserve(additional, hasher_fn()); }
-  [[nodiscard]] core::result::Result<Unit, TryReserveError> try_reserve(usize additional) {
-    return table_.try_reserve(additional, hasher_fn());
-  }
-  void shrink_to_fit() { table_.shrink_to(0, hasher_fn()); }
-  void shrink_to(usize min_capacity) { table_.shrink_to(min_capacity, hasher_fn()); }
-  void clear() { table_.clear(); }
+  // with_capacity, with_hasher, with_capacity_and_hasher, len, is_empty, capacity, hasher,
+  // reserve, try_reserve, shrink_to_fit, shrink_to and clear are HashTable's.
 
   // Adds the key; false (and the key dropped) when an equal one was there.
   bool insert(K key) {
@@ -96,15 +102,15 @@ class HashSet {
   }
 
   template <class Q>
-  requires hash_map::detail::Lookup<K, Q>
+  requires Lookup<K, Q>
   [[nodiscard]] bool contains(const Q& key) const { return find(key) != nullptr; }
   // The key in the set equal to `key`, or null.
   template <class Q>
-  requires hash_map::detail::Lookup<K, Q>
+  requires Lookup<K, Q>
   [[nodiscard]] const K* get(const Q& key) const { return find(key); }
   // Removes the key; whether it was there.
   template <class Q>
-  requires hash_map::detail::Lookup<K, Q>
+  requires Lookup<K, Q>
   bool remove(const Q& key) {
     K* k = find(key);
     if (!k) return false;
@@ -113,7 +119,7 @@ class HashSet {
   }
   // Removes the key and hands it back.
   template <class Q>
-  requires hash_map::detail::Lookup<K, Q> Option<K> take(const Q& key) {
+  requires Lookup<K, Q> Option<K> take(const Q& key) {
     K* k = find(key);
     if (!k) return None;
     return Option<K>(table_.remove(k));
@@ -141,83 +147,21 @@ class HashSet {
     return true;
   }
 
-  class Iter {
-   public:
-    const K& operator*() const { return *it_; }
-    const K* operator->() const { return &*it_; }
-    Iter& operator++() {
-      ++it_;
-      return *this;
-    }
-    bool operator!=(const Iter& o) const { return it_ != o.it_; }
-    bool operator==(const Iter& o) const { return it_ == o.it_; }
-    usize remaining() const { return it_.remaining(); }
-
-   private:
-    friend class HashSet;
-    explicit Iter(typename Table::Iter it) : it_(it) {}
-    typename Table::Iter it_;
-  };
+  using Iter = typename Base::template Cursor<const K&, detail::KeyOfKey<K>>;
   Iter begin() const { return Iter(table_.begin()); }
   Iter end() const { return Iter(table_.end()); }
 
-  // Takes every key out, as HashMap::drain does.
-  class Drain {
-   public:
-    Drain(Drain&& o) : set_(o.set_), it_(o.it_) { o.set_ = nullptr; }
-    Drain(const Drain&) = delete;
-    Drain& operator=(const Drain&) = delete;
-    ~Drain() {
-      if (set_ == nullptr) return;
-      while (it_ != set_->table_.end()) next();
-      set_->table_.clear();
-    }
-    Option<K> next() {
-      if (it_ == set_->table_.end()) return None;
-      K* at = &*it_;
-      ++it_;
-      return Option<K>(set_->table_.remove(at));
-    }
-
-   private:
-    friend class HashSet;
-    explicit Drain(HashSet* set) : set_(set), it_(set->table_.begin()) {}
-    HashSet* set_;
-    typename Table::Iter it_;
-  };
-  Drain drain() { return Drain(this); }
+  // Takes every key out (HashTable's Drain): `next()` gives Option<K>.
+  using Drain = typename Base::template Drain<K, detail::TakeKey<K>>;
+  Drain drain() { return this->template make_drain<K, detail::TakeKey<K>>(); }
 
   friend bool operator==(const HashSet& a, const HashSet& b) {
     return a.len() == b.len() && a.is_subset(b);
   }
 
  private:
-  HashSet(Table&& table, S&& hash_builder)
-      : table_(::std::move(table)), hash_builder_(::std::move(hash_builder)) {}
-
-  template <class Q>
-  u64 make_hash(const Q& key) const {
-    return core::hash::hash_one(hash_builder_, key);
-  }
-  auto hasher_fn() const {
-    return [this](const K& k) { return make_hash(k); };
-  }
-  auto equal_to(const K& key) const {
-    return [&key](const K& k) { return k == key; };
-  }
-  template <class Q>
-  K* find(const Q& key) const {
-    if constexpr (core::hash::BorrowsAs<K, Q>) {
-      return table_.find(make_hash(key),
-                         [&key](const K& k) { return core::hash::Borrow<K, Q>::borrow(k) == key; });
-    } else {
-      const K& converted = key;
-      return find<K>(converted);
-    }
-  }
-
-  Table table_;
-  S hash_builder_;
+  friend Base;
+  HashSet(Table&& table, S&& hash_builder) : Base(::std::move(table), ::std::move(hash_builder)) {}
 };
 
 }  // namespace vela::alloc::collections::hash_set

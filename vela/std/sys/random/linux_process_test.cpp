@@ -9,22 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fault/preload.h"
 #include "tests/harness/harness.h"
 
 namespace {
-
-#if defined(VELA_SANITIZED)
-#define SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "the sanitizer runtime must be preloaded first"
-#else
-#define SKIP_UNDER_SANITIZERS() (void)0
-#endif
 
 vela::test::Outcome run_random(std::vector<std::string> args, bool shim) {
   vela::test::Launch l;
   l.program = "random";
   l.args = std::move(args);
-  if (shim) l.env["LD_PRELOAD"] = std::string(VELA_TEST_PROGRAM_DIR) + "/libvela_fault.so";
-  return vela::test::run(l);
+  return vela::test::run(shim ? vela::test::with_fault_shim(l) : l);
 }
 
 struct Scenario {
@@ -35,7 +29,7 @@ struct Scenario {
 class RandomSource : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(RandomSource, MakesExactlyTheseCalls) {
-  SKIP_UNDER_SANITIZERS();
+  VELA_SKIP_WITHOUT_SHIM();
   auto o = run_random({GetParam().name}, true);
   ASSERT_TRUE(o.exited_with(0)) << vela::test::describe(o);
   EXPECT_EQ(o.out, GetParam().trace);
@@ -135,7 +129,7 @@ struct PanicCase {
 class RandomSourcePanics : public ::testing::TestWithParam<PanicCase> {};
 
 TEST_P(RandomSourcePanics, WithTheirMessages) {
-  SKIP_UNDER_SANITIZERS();
+  VELA_SKIP_WITHOUT_SHIM();
   auto o = run_random({"panic", GetParam().name}, true);
   ASSERT_TRUE(o.exited_with(0)) << vela::test::describe(o);
   std::string want = GetParam().message;
