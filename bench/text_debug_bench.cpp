@@ -1,6 +1,9 @@
-// Debug of a 1 KiB ASCII text beside a plain copy of the same bytes into the same kind of
-// buffer: the cost of the quoting and escape scan over moving the bytes.
+// Debug of a 1 KiB text beside {fmt}'s "{:?}" of the same text into a fixed buffer, and
+// beside a plain copy of the bytes (the cost of the quoting and escape scan over moving them).
+// The text is ASCII with a few characters that need escapes: a newline, a tab, quotes and a
+// backslash.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <cstring>
 #include <random>
@@ -19,6 +22,8 @@ const std::string& text() {
       char c = static_cast<char>(' ' + rng() % 95);
       if (c != '"' && c != '\\') out += c;
     }
+    const char escapes[] = {'\n', '\t', '"', '\\', '"'};
+    for (size_t i = 0; i < sizeof escapes; ++i) out[100 + 200 * i] = escapes[i];
     return out;
   }();
   return s;
@@ -54,6 +59,18 @@ void debug_vela(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * s.size());
 }
 
+void debug_fmt(benchmark::State& state) {
+  const std::string& s = text();
+  const std::string_view v(s);
+  char buf[4096];
+  for (auto _ : state) {
+    auto r = fmt::format_to_n(buf, sizeof buf, "{:?}", v);
+    benchmark::DoNotOptimize(r.size);
+    benchmark::DoNotOptimize(buf);
+  }
+  state.SetBytesProcessed(state.iterations() * s.size());
+}
+
 void plain_copy(benchmark::State& state) {
   const std::string& s = text();
   BufferSink sink;
@@ -66,8 +83,10 @@ void plain_copy(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * s.size());
 }
 
-BENCHMARK(debug_vela)->Name("debug_ascii_1KiB/vela");
-BENCHMARK(plain_copy)->Name("debug_ascii_1KiB/plain_copy");
+BENCHMARK(debug_vela)->Name("debug_1KiB_few_escapes/vela");
+BENCHMARK(debug_fmt)->Name("debug_1KiB_few_escapes/fmt");
+BENCHMARK(debug_vela)->Name("debug_1KiB_few_escapes_over_copy/vela");
+BENCHMARK(plain_copy)->Name("debug_1KiB_few_escapes_over_copy/plain_copy");
 
 }  // namespace
 

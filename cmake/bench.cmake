@@ -34,6 +34,14 @@ if(absl_FOUND AND TARGET bench_locks)
   target_link_libraries(bench_locks PRIVATE absl::synchronization)
   target_compile_definitions(bench_locks PRIVATE VELA_BENCH_HAVE_ABSL=1)
 endif()
+# The ordered map is measured against Abseil's B-tree; without Abseil that binary is skipped.
+if(TARGET bench_btree)
+  if(absl_FOUND)
+    target_link_libraries(bench_btree PRIVATE absl::btree)
+  else()
+    set_target_properties(bench_btree PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endif()
 
 # absl::flat_hash_map is the hash map benchmarks' peer beside std::unordered_map.
 if(absl_FOUND AND TARGET bench_hash_map)

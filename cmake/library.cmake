@@ -6,6 +6,17 @@ file(GLOB_RECURSE VELA_LIB_HEADERS CONFIGURE_DEPENDS
   RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/vela/*.h)
 
 add_library(vela SHARED ${VELA_LIB_SOURCES})
+
+# Kernels for one instruction-set level (NAME_avx2.cpp, NAME_avx512.cpp) are built with that
+# level enabled; the rest of the library targets the baseline x86-64 processor and calls them
+# only when the feature cache says the processor has the level.
+foreach(src ${VELA_LIB_SOURCES})
+  if(src MATCHES "_avx2\\.cpp$")
+    set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx2")
+  elseif(src MATCHES "_avx512\\.cpp$")
+    set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx512f;-mavx512bw")
+  endif()
+endforeach()
 add_library(vela::vela ALIAS vela)
 set_target_properties(vela PROPERTIES
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}

@@ -67,6 +67,10 @@ endforeach()
 # The exported symbol table is the interface and nothing more.
 add_test(NAME exports COMMAND ${PROJECT_SOURCE_DIR}/tools/check_exports.sh $<TARGET_FILE:vela>)
 
+# Kernels built for one instruction-set level share no inline code with the rest of the library.
+add_test(NAME level_kernels COMMAND ${PROJECT_SOURCE_DIR}/tools/check_level_kernels.sh
+                                    "$<TARGET_OBJECTS:vela>" COMMAND_EXPAND_LISTS)
+
 # The generated Unicode tables are reproduced from the pinned data when it is present.
 include(${PROJECT_SOURCE_DIR}/tools/unicode/check.cmake)
 

@@ -4,6 +4,8 @@
 #   fuzz/float_fuzz.sh build             build into build-fuzz/ (library instrumented too)
 #   fuzz/float_fuzz.sh run NAME [ARGS]   run fuzz/NAME.cpp's target, e.g. float_parse -max_total_time=60
 #
+# FUZZ_TARGETS names the targets to build (fuzz/text_fuzz.sh sets it to the text targets).
+#
 # The library is built with coverage instrumentation and AddressSanitizer so
 # that the fuzzer sees inside it.
 set -eu
@@ -21,7 +23,7 @@ case "${1:-}" in
       -DCMAKE_SHARED_LINKER_FLAGS="$link" -DCMAKE_EXE_LINKER_FLAGS="$link" \
       -DVELA_BUILD_TESTS=OFF -DVELA_BUILD_BENCH=OFF -DVELA_BUILD_EXAMPLES=OFF
     ninja -C "$build" vela
-    for t in float_parse float_roundtrip; do
+    for t in ${FUZZ_TARGETS:-float_parse float_roundtrip}; do
       clang++ -std=gnu++20 -fsanitize=fuzzer,address,undefined -g -O1 -I"$root" \
         "$root/fuzz/$t.cpp" -o "$build/$t" -L"$build" -Wl,-rpath,"$build" -lvela $link
       echo "built $build/$t"

@@ -1,5 +1,7 @@
 // libFuzzer target: substring search (forward, backward, the step walk and the containment
 // test) against a naive search. The input's first byte splits it into needle and haystack.
+// Runs on every implementation of the byte search the processor can run (chosen through the
+// feature cache; VELA_FUZZ_IMPLEMENTATIONS=scalar,avx2 keeps only those named).
 //
 //   clang++ -std=gnu++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
 //     fuzz/search_fuzz.cpp -Lbuild -lvela -Wl,-rpath,build -o search_fuzz
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cpu/forced_features.h"
 #include "vela/core/str/lossy.h"
 #include "vela/core/str/pattern/pattern.h"
 #include "vela/core/str/pattern/str_searcher.h"
@@ -52,14 +55,11 @@ std::vector<size_t> naive(const std::string& h, const std::string& x, bool backw
   return out;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
+void check(const uint8_t* data, size_t size) {
   const size_t split = 1 + data[0] % (size - 1);
   std::string x = as_text(data + 1, split - 1);
   std::string h = as_text(data + split, size - split);
-  if (x.empty()) return 0;  // the empty needle matches at boundaries, not bytes
+  if (x.empty()) return;  // the empty needle matches at boundaries, not bytes
   vela::Str hs(h.data(), h.size()), xs(x.data(), x.size());
 
   std::vector<size_t> fw, bw;
@@ -80,5 +80,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   bool contained = vela::core::str::pattern::Pattern<vela::Str>::is_contained_in(xs, hs);
   if (contained != (h.find(x) != std::string::npos)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  static const std::vector<vela_test::Implementation> impls =
+      vela_test::implementations_from_env("VELA_FUZZ_IMPLEMENTATIONS");
+  for (const vela_test::Implementation& impl : impls) {
+    vela_test::ForcedFeatures forced(impl);
+    check(data, size);
+  }
   return 0;
 }

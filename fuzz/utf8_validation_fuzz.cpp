@@ -1,5 +1,6 @@
 // libFuzzer target: UTF-8 validation and lossy decoding against the reference decoder, at
-// every starting alignment 0-7.
+// every starting alignment 0-7, on every implementation the processor can run (chosen through
+// the feature cache; VELA_FUZZ_IMPLEMENTATIONS=scalar,avx2 keeps only those named).
 //
 //   clang++ -std=gnu++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
 //     fuzz/utf8_validation_fuzz.cpp -Lbuild -lvela -Wl,-rpath,build -o utf8_validation_fuzz
@@ -10,10 +11,13 @@
 #include <vector>
 
 #include "fuzz/utf8_reference.h"
+#include "tests/cpu/forced_features.h"
 #include "vela/core/str/lossy.h"
 #include "vela/core/str/validations.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+void check(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> input(data, data + size);
   const auto want = utf8_reference::validate(input);
   const std::string want_lossy = utf8_reference::lossy(input);
@@ -43,6 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!c->invalid().is_empty()) lossy += "\xEF\xBF\xBD";
     }
     if (lossy != want_lossy) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::vector<vela_test::Implementation> impls =
+      vela_test::implementations_from_env("VELA_FUZZ_IMPLEMENTATIONS");
+  for (const vela_test::Implementation& impl : impls) {
+    vela_test::ForcedFeatures forced(impl);
+    check(data, size);
   }
   return 0;
 }

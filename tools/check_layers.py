@@ -53,7 +53,9 @@ ROOT_FILES = {
     "vela/format.h": "public",
     "vela/print.h": "public",
     "vela/prelude.h": "public",
+    "vela/sort.h": "public",
     "vela/vela.h": "public",
+    "vela/detect.h": "public",
 }
 ALLOWED = {
     "core": {"core"},

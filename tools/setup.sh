@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libdw-dev libelf-dev
   libfmt-dev libfast-float-dev libdouble-conversion-dev libsimdjson-dev libabsl-dev
+  libboost-dev
 )
 
 missing=()

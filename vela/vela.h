@@ -8,9 +8,9 @@
 // callables), the text operations of Str, formatting and printing, parsing, the I/O error and
 // the standard streams, locks and one-time cells, thread-local values, durations and clocks,
 // paths and platform strings, C strings, the network address values, hashing, the hash map and
-// set, random bytes, the runtime entry, process exit, panics and their hook, and the
-// allocation-error hook. Each piece has its own header too,
-// for programs that want less.
+// set, random bytes, the runtime entry, process exit, panics and their hook, the
+// allocation-error hook, and processor feature queries. Each piece has its own header too, for
+// programs that want less.
 #pragma once
 
 #include "vela/alloc/ffi/c_str.h"
@@ -21,6 +21,7 @@
 #include "vela/core/net/socket_addr.h"
 #include "vela/core/str/from_str.h"
 #include "vela/core/time/duration.h"
+#include "vela/detect.h"
 #include "vela/format.h"
 #include "vela/prelude.h"
 #include "vela/print.h"

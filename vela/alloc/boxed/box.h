@@ -13,6 +13,7 @@ namespace vela::alloc::boxed {
 template <class T>
 class Box {
  public:
+  using vela_trivially_relocatable = void;
   template <class... A>
   static Box make(A&&... args) {
     void* mem = alloc::alloc_or_fail(core::alloc::Layout::of<T>());

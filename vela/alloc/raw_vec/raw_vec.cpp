@@ -82,8 +82,8 @@ TryReserveResult RawVecInner::try_reserve_exact(usize len, usize additional, usi
   return Ok();
 }
 
-TryReserveResult RawVecInner::grow_amortized(usize len, usize additional, usize align,
-                                             usize elem_size) {
+Result<usize, TryReserveError> RawVecInner::amortized_capacity(usize len, usize additional,
+                                                               usize elem_size) const {
   if (elem_size == 0) return Err(TryReserveError::capacity_overflow());
   usize required;
   if (__builtin_add_overflow(len, additional, &required))
@@ -92,16 +92,30 @@ TryReserveResult RawVecInner::grow_amortized(usize len, usize additional, usize 
   usize new_cap = cap_ * 2 > required ? cap_ * 2 : required;
   usize minimum = min_non_zero_cap(elem_size);
   if (new_cap < minimum) new_cap = minimum;
-  return finish_grow(new_cap, align, elem_size);
+  return Ok(new_cap);
 }
 
-TryReserveResult RawVecInner::grow_exact(usize len, usize additional, usize align,
-                                         usize elem_size) {
+Result<usize, TryReserveError> RawVecInner::exact_capacity(usize len, usize additional,
+                                                           usize elem_size) {
   if (elem_size == 0) return Err(TryReserveError::capacity_overflow());
   usize required;
   if (__builtin_add_overflow(len, additional, &required))
     return Err(TryReserveError::capacity_overflow());
-  return finish_grow(required, align, elem_size);
+  return Ok(required);
+}
+
+TryReserveResult RawVecInner::grow_amortized(usize len, usize additional, usize align,
+                                             usize elem_size) {
+  auto new_cap = amortized_capacity(len, additional, elem_size);
+  if (new_cap.is_err()) return Err(new_cap.error());
+  return finish_grow(new_cap.value(), align, elem_size);
+}
+
+TryReserveResult RawVecInner::grow_exact(usize len, usize additional, usize align,
+                                         usize elem_size) {
+  auto new_cap = exact_capacity(len, additional, elem_size);
+  if (new_cap.is_err()) return Err(new_cap.error());
+  return finish_grow(new_cap.value(), align, elem_size);
 }
 
 TryReserveResult RawVecInner::finish_grow(usize new_cap, usize align, usize elem_size) {

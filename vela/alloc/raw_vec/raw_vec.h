@@ -3,7 +3,11 @@
 // up to 1024 bytes, or 1 larger element; "capacity overflow" past the limit.
 #pragma once
 
+#include <new>
+
 #include "vela/alloc/collections/try_reserve_error.h"
+#include "vela/core/mem/move.h"
+#include "vela/core/mem/relocate.h"
 #include "vela/core/result/result.h"
 #include "vela/types.h"
 
@@ -49,6 +53,14 @@ class RawVecInner {
   TryReserveResult grow_exact(usize len, usize additional, usize align, usize elem_size);
   TryReserveResult finish_grow(usize new_cap, usize align, usize elem_size);
 
+  // The capacities the two growth rules choose for room for `additional` more elements after
+  // `len`, or capacity overflow. The reallocating paths above and the element-moving path of
+  // RawVec<T> share them.
+  Result<usize, TryReserveError> amortized_capacity(usize len, usize additional,
+                                                    usize elem_size) const;
+  static Result<usize, TryReserveError> exact_capacity(usize len, usize additional,
+                                                       usize elem_size);
+
   bool needs_to_grow(usize len, usize additional, usize elem_size) const {
     return additional > capacity(elem_size) - len;
   }
@@ -72,11 +84,17 @@ class RawVecInner {
 [[noreturn]] void handle_error(TryReserveError error);
 
 // The typed front: element size and alignment come from T.
+//
+// Elements that may not move by a byte copy (core::mem::is_trivially_relocatable) never go
+// through reallocation: a new buffer is allocated by the same growth rule and each element is
+// move-constructed into it and destroyed in the old one. Every growing call of a vector passes
+// the length, or is made at full capacity (grow_one), so exactly the live elements move.
 template <class T>
 class RawVec {
  public:
   static constexpr usize kSize = sizeof(T);
   static constexpr usize kAlign = alignof(T);
+  static constexpr bool kRelocatable = core::mem::is_trivially_relocatable<T>;
 
   RawVec() : inner_(RawVecInner::new_in(kAlign)) {}
   static RawVec with_capacity(usize cap) {
@@ -105,18 +123,52 @@ class RawVec {
 
   T* ptr() const { return reinterpret_cast<T*>(inner_.ptr()); }
   usize capacity() const { return inner_.capacity(kSize); }
-  void grow_one() { inner_.grow_one(kAlign, kSize); }
-  void reserve(usize len, usize additional) { inner_.reserve(len, additional, kAlign, kSize); }
+  // Room for one more element; the buffer is full (length == capacity).
+  void grow_one() {
+    if constexpr (kRelocatable) {
+      inner_.grow_one(kAlign, kSize);
+    } else {
+      or_handle(move_to(inner_.amortized_capacity(capacity(), 1, kSize), capacity()));
+    }
+  }
+  void reserve(usize len, usize additional) {
+    if constexpr (kRelocatable) {
+      inner_.reserve(len, additional, kAlign, kSize);
+    } else if (inner_.needs_to_grow(len, additional, kSize)) {
+      or_handle(move_to(inner_.amortized_capacity(len, additional, kSize), len));
+    }
+  }
   void reserve_exact(usize len, usize additional) {
-    inner_.reserve_exact(len, additional, kAlign, kSize);
+    if constexpr (kRelocatable) {
+      inner_.reserve_exact(len, additional, kAlign, kSize);
+    } else {
+      or_handle(try_reserve_exact(len, additional));
+    }
   }
   TryReserveResult try_reserve(usize len, usize additional) {
-    return inner_.try_reserve(len, additional, kAlign, kSize);
+    if constexpr (kRelocatable) {
+      return inner_.try_reserve(len, additional, kAlign, kSize);
+    } else {
+      if (!inner_.needs_to_grow(len, additional, kSize)) return Ok();
+      return move_to(inner_.amortized_capacity(len, additional, kSize), len);
+    }
   }
   TryReserveResult try_reserve_exact(usize len, usize additional) {
-    return inner_.try_reserve_exact(len, additional, kAlign, kSize);
+    if constexpr (kRelocatable) {
+      return inner_.try_reserve_exact(len, additional, kAlign, kSize);
+    } else {
+      if (!inner_.needs_to_grow(len, additional, kSize)) return Ok();
+      return move_to(RawVecInner::exact_capacity(len, additional, kSize), len);
+    }
   }
-  void shrink_to(usize cap) { inner_.shrink_to(cap, kAlign, kSize); }
+  // Shrinks the buffer to `cap` elements, the vector's length.
+  void shrink_to(usize cap) {
+    if constexpr (kRelocatable) {
+      inner_.shrink_to(cap, kAlign, kSize);
+    } else if (kSize != 0 && cap < capacity()) {
+      or_handle(move_to(Result<usize, TryReserveError>(Ok(cap)), cap));
+    }
+  }
   // Gives up ownership of the buffer, leaving this empty.
   T* release() {
     T* p = ptr();
@@ -126,6 +178,29 @@ class RawVec {
 
  private:
   explicit RawVec(RawVecInner inner) : inner_(inner) {}
+
+  static void or_handle(TryReserveResult r) {
+    if (r.is_err()) handle_error(r.error());
+  }
+
+  // Moves the first `len` elements into a new buffer of `new_cap` elements and frees the old.
+  // Nothing changes when the capacity or the allocation is refused.
+  TryReserveResult move_to(Result<usize, TryReserveError> new_cap, usize len) {
+    if (new_cap.is_err()) return Err(new_cap.error());
+    auto fresh = RawVecInner::try_allocate_in(new_cap.value(), false, kAlign, kSize);
+    if (fresh.is_err()) return Err(fresh.error());
+    RawVecInner next = fresh.value();
+    T* from = ptr();
+    T* to = reinterpret_cast<T*>(next.ptr());
+    for (usize i = 0; i < len; ++i) {
+      ::new (static_cast<void*>(to + i)) T(::std::move(from[i]));
+      from[i].~T();
+    }
+    inner_.deallocate(kAlign, kSize);
+    inner_ = next;
+    return Ok();
+  }
+
   RawVecInner inner_;
 };
 

@@ -12,6 +12,7 @@ namespace vela::alloc::string {
 
 class String {
  public:
+  using vela_trivially_relocatable = void;
   String() = default;
   static String with_capacity(usize cap) { return String(vec::Vec<u8>::with_capacity(cap)); }
   static String from(Str s) {

@@ -18,6 +18,7 @@ class Arc {
   };
 
  public:
+  using vela_trivially_relocatable = void;
   template <class... A>
   static Arc make(A&&... args) {
     void* mem = alloc::alloc_or_fail(core::alloc::Layout::of<Inner>());

@@ -6,10 +6,14 @@
 #include <type_traits>
 
 #include "vela/alloc/raw_vec/raw_vec.h"
+#include "vela/alloc/slice/stable_sort.h"
 #include "vela/core/hash/hash.h"
 #include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/core/panicking/panic.h"
+#include "vela/core/slice/search.h"
+#include "vela/core/slice/sort/select.h"
+#include "vela/core/slice/sort/unstable.h"
 #include "vela/slice.h"
 #include "vela/types.h"
 
@@ -20,6 +24,8 @@ class Vec {
   static constexpr bool kTrivial = ::std::is_trivially_copyable_v<T>;
 
  public:
+  // Capacity, pointer and length: nothing points into the Vec itself.
+  using vela_trivially_relocatable = void;
   using value_type = T;
 
   Vec() = default;
@@ -210,10 +216,100 @@ class Vec {
     return buf_.release();
   }
 
+  // Sorting and searching, as the slice functions of the same names do it
+  // (vela/alloc/slice/stable_sort.h, vela/core/slice/sort/, vela/core/slice/search.h).
+  void sort() { ::vela::alloc::slice::sort(as_mut_slice()); }
+  template <class F>
+  void sort_by(F&& cmp) {
+    ::vela::alloc::slice::sort_by(as_mut_slice(), ::std::forward<F>(cmp));
+  }
+  template <class F>
+  void sort_by_key(F&& key) {
+    ::vela::alloc::slice::sort_by_key(as_mut_slice(), ::std::forward<F>(key));
+  }
+  void sort_unstable() { core::slice::sort_unstable(as_mut_slice()); }
+  template <class F>
+  void sort_unstable_by(F&& cmp) {
+    core::slice::sort_unstable_by(as_mut_slice(), ::std::forward<F>(cmp));
+  }
+  template <class F>
+  void sort_unstable_by_key(F&& key) {
+    core::slice::sort_unstable_by_key(as_mut_slice(), ::std::forward<F>(key));
+  }
+  core::slice::Selected<T> select_nth_unstable(
+      usize index,
+      const core::panic::location::Location& loc = core::panic::location::Location::caller()) {
+    return core::slice::select_nth_unstable(as_mut_slice(), index, loc);
+  }
+  bool is_sorted() const { return core::slice::is_sorted(as_slice()); }
+  [[nodiscard]] Result<usize, usize> binary_search(const T& target) const {
+    return core::slice::binary_search(as_slice(), target);
+  }
+  template <class F>
+  [[nodiscard]] Result<usize, usize> binary_search_by(F&& probe) const {
+    return core::slice::binary_search_by(as_slice(), ::std::forward<F>(probe));
+  }
+  template <class F>
+  [[nodiscard]] usize partition_point(F&& pred) const {
+    return core::slice::partition_point(as_slice(), ::std::forward<F>(pred));
+  }
+
+  // Keeps only the elements for which pred(element) is true, in their order. A panic in pred
+  // keeps the element it was asked about and everything after it.
+  template <class F>
+  void retain(F&& pred) {
+    Compact guard{this, 0, 0, len_};
+    T* p = data();
+    for (; guard.read < guard.len; ++guard.read) {
+      if (!pred(p[guard.read])) continue;
+      if (guard.read != guard.write) p[guard.write] = ::std::move(p[guard.read]);
+      ++guard.write;
+    }
+  }
+  // Removes each element for which same(kept, element) is true, where kept is the last element
+  // kept before it: of each run of consecutive equal elements only the first stays.
+  template <class F>
+  void dedup_by(F&& same) {
+    if (len_ < 2) return;
+    Compact guard{this, 1, 1, len_};
+    T* p = data();
+    for (; guard.read < guard.len; ++guard.read) {
+      if (same(static_cast<const T&>(p[guard.write - 1]), static_cast<const T&>(p[guard.read])))
+        continue;
+      if (guard.read != guard.write) p[guard.write] = ::std::move(p[guard.read]);
+      ++guard.write;
+    }
+  }
+  void dedup() {
+    dedup_by([](const T& a, const T& b) { return a == b; });
+  }
+  template <class F>
+  void dedup_by_key(F&& key) {
+    dedup_by([&key](const T& a, const T& b) { return key(a) == key(b); });
+  }
+
   friend bool operator==(const Vec& a, const Vec& b) { return a.as_slice() == b.as_slice(); }
 
  private:
   explicit Vec(raw_vec::RawVec<T>&& buf) : buf_(::std::move(buf)) {}
+
+  // A pass that keeps some elements: [0, write) are kept, [write, read) are to go, [read, len)
+  // are not examined yet. However the pass ends, the unexamined elements close up behind the
+  // kept ones and the rest are dropped.
+  struct Compact {
+    Vec* v;
+    usize read;
+    usize write;
+    usize len;
+    Compact(Vec* vec, usize r, usize w, usize n) : v(vec), read(r), write(w), len(n) {}
+    Compact(const Compact&) = delete;
+    ~Compact() noexcept(::std::is_nothrow_destructible_v<T>) {
+      T* p = v->data();
+      if (read != write)
+        for (usize i = read; i < len; ++i) p[write + (i - read)] = ::std::move(p[i]);
+      v->truncate(write + (len - read));
+    }
+  };
   [[noreturn]] static void insert_fail(usize index, usize len);
   [[noreturn]] static void remove_fail(usize index, usize len);
 

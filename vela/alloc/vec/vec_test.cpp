@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "vela/alloc/string/string.h"
 
 namespace {
@@ -42,6 +44,38 @@ TEST(Vec, ElementLifetimesThroughGrowthInsertAndRemove) {
     EXPECT_EQ(Tracked::live, 11);  // ten in the vector, one in `last`
   }
   EXPECT_EQ(Tracked::live, 0);
+}
+
+// An element that records its own address, like a short string stored inside its object: a
+// byte copy by reallocation would leave it pointing at the old buffer.
+struct SelfPointing {
+  SelfPointing* self;
+  int v;
+  explicit SelfPointing(int x) : self(this), v(x) {}
+  SelfPointing(SelfPointing&& o) noexcept : self(this), v(o.v) {}
+  SelfPointing& operator=(SelfPointing&& o) noexcept {
+    v = o.v;
+    return *this;
+  }
+  bool intact() const { return self == this; }
+};
+
+TEST(Vec, ElementsThatPointIntoThemselvesSurviveEveryGrowth) {
+  Vec<SelfPointing> v;
+  for (int i = 0; i < 200; ++i) v.emplace(i);  // grow_one
+  v.reserve(1000);                             // amortized reservation
+  v.reserve_exact(3000);                       // exact reservation
+  ASSERT_TRUE(v.try_reserve(5000).is_ok());
+  v.shrink_to_fit();
+  EXPECT_EQ(v.capacity(), 200u);
+  for (usize i = 0; i < v.len(); ++i) {
+    EXPECT_TRUE(v[i].intact()) << i;
+    EXPECT_EQ(v[i].v, static_cast<int>(i));
+  }
+  // Short C++ strings point into their own object.
+  Vec<std::string> s;
+  for (int i = 0; i < 100; ++i) s.push(std::to_string(i));
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(s[static_cast<usize>(i)], std::to_string(i));
 }
 
 TEST(Vec, FallibleReservationReportsOverflowAndLeavesTheBufferAlone) {
@@ -147,6 +181,84 @@ TEST(Vec, OutOfRangeIndexReportsTheCallersLocation) {
   EXPECT_TRUE(r.is_err());
   EXPECT_EQ(reported_line, line);
   EXPECT_TRUE(reported_here);
+}
+
+}  // namespace
+
+#include <vector>
+
+#include "vela/format.h"
+
+namespace {
+
+TEST(Vec, RetainAndDedupKeepOrderAndDropTheRest) {
+  struct Case {
+    std::vector<int> in;
+    std::vector<int> retained_even;
+    std::vector<int> deduped;
+  } cases[] = {
+      {{}, {}, {}},
+      {{1}, {}, {1}},
+      {{2, 2, 2}, {2, 2, 2}, {2}},
+      {{1, 1, 2, 3, 3, 3, 4, 1, 1}, {2, 4}, {1, 2, 3, 4, 1}},
+      {{4, 3, 2, 1}, {4, 2}, {4, 3, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    Vec<Tracked> a, b;
+    for (int x : c.in) a.emplace(x), b.emplace(x);
+    a.retain([](const Tracked& t) { return t.v % 2 == 0; });
+    b.dedup_by_key([](const Tracked& t) { return t.v; });
+    std::vector<int> got_a, got_b;
+    for (const Tracked& t : a) got_a.push_back(t.v);
+    for (const Tracked& t : b) got_b.push_back(t.v);
+    EXPECT_EQ(got_a, c.retained_even);
+    EXPECT_EQ(got_b, c.deduped);
+    EXPECT_EQ(Tracked::live, static_cast<int>(a.len() + b.len()));
+  }
+  EXPECT_EQ(Tracked::live, 0);
+  Vec<int> d{1, 1, 2, 2, 1};
+  d.dedup();
+  EXPECT_EQ(d, (Vec<int>{1, 2, 1}));
+}
+
+// A predicate that panics part-way: what it kept stays, the element it was asked about and
+// everything after it stay, and nothing is dropped twice.
+TEST(Vec, RetainAndDedupSurviveAPanickingPredicate) {
+  vela::std::panicking::set_hook(
+      vela::std::panicking::Hook::make([](const vela::std::panic::PanicHookInfo&) {}));
+  {
+    Vec<Tracked> v;
+    for (int x : {1, 2, 3, 4, 5, 6}) v.emplace(x);
+    int calls = 0;
+    auto r = vela::std::panic::catch_unwind([&] {
+      v.retain([&](const Tracked& t) {
+        if (++calls == 4) vela::panic("stop");
+        return t.v % 2 == 0;
+      });
+    });
+    EXPECT_TRUE(r.is_err());
+    std::vector<int> got;
+    for (const Tracked& t : v) got.push_back(t.v);
+    EXPECT_EQ(got, (std::vector<int>{2, 4, 5, 6}));
+    EXPECT_EQ(Tracked::live, 4);
+
+    Vec<Tracked> w;
+    for (int x : {1, 1, 2, 2, 3, 3}) w.emplace(x);
+    calls = 0;
+    r = vela::std::panic::catch_unwind([&] {
+      w.dedup_by([&](const Tracked& a, const Tracked& b) {
+        if (++calls == 3) vela::panic("stop");
+        return a.v == b.v;
+      });
+    });
+    EXPECT_TRUE(r.is_err());
+    got.clear();
+    for (const Tracked& t : w) got.push_back(t.v);
+    EXPECT_EQ(got, (std::vector<int>{1, 2, 2, 3, 3}));
+    EXPECT_EQ(Tracked::live, 4 + 5);
+  }
+  (void)vela::std::panicking::take_hook();
+  EXPECT_EQ(Tracked::live, 0);
 }
 
 }  // namespace

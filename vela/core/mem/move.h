@@ -12,5 +12,5 @@
 #if defined(__GLIBCXX__)
 #include <bits/move.h>
 #else
-#include "vela/core/mem/move.h"
+#include <utility>
 #endif

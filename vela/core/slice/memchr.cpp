@@ -5,6 +5,8 @@
 
 #include "vela/core/slice/word.h"
 
+#include "vela/core/str/simd/dispatch.h"
+
 namespace vela::core::slice::memchr {
 
 using word::bytes_to_alignment;
@@ -14,6 +16,11 @@ using word::load;
 Option<usize> memchr_aligned(u8 x, Slice<u8> text) {
   const u8* p = text.data();
   const usize len = text.len();
+  if (const str::simd::Level level = str::simd::level(); level != str::simd::Level::Scalar) {
+    const usize at = str::simd::kernels(level).find_byte(p, len, x);
+    if (at == len) return None;
+    return at;
+  }
   usize head = bytes_to_alignment(p);
   if (head > len) head = len;
   usize i = 0;
@@ -36,6 +43,11 @@ Option<usize> memchr_aligned(u8 x, Slice<u8> text) {
 Option<usize> memrchr(u8 x, Slice<u8> text) {
   const u8* p = text.data();
   const usize len = text.len();
+  if (const str::simd::Level level = str::simd::level(); level != str::simd::Level::Scalar) {
+    const usize at = str::simd::kernels(level).rfind_byte(p, len, x);
+    if (at == len) return None;
+    return at;
+  }
   // Head before the first aligned word, a body that is a whole number of word pairs, and
   // the unaligned tail.
   usize head = bytes_to_alignment(p);

@@ -5,6 +5,8 @@
 
 #include "vela/core/slice/word.h"
 
+#include "vela/core/str/simd/dispatch.h"
+
 namespace vela::core::str::count {
 
 namespace {
@@ -37,6 +39,8 @@ usize char_count_general_case(const u8* bytes, usize len) {
 usize do_count_chars(Str s) {
   const u8* p = s.bytes();
   const usize len = s.len();
+  const simd::Level level = simd::level();
+  if (level != simd::Level::Scalar) return simd::kernels(level).count_chars(p, len);
   // Split into an unaligned head, a body of aligned words and a tail.
   const usize head = slice::word::bytes_to_alignment(p);
   if (head > len) return char_count_general_case(p, len);

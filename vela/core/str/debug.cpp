@@ -2,14 +2,13 @@
 
 #include "vela/core/str/debug.h"
 
-#include <emmintrin.h>
-
 #include "vela/core/char/escape.h"
 #include "vela/core/fmt/builders.h"
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/num/fmt_int.h"
 #include "vela/core/slice/debug.h"
 #include "vela/core/slice/word.h"
+#include "vela/core/str/simd/dispatch.h"
 #include "vela/core/str/validations.h"
 
 namespace vela::core::fmt {
@@ -30,31 +29,6 @@ inline bool word_needs_attention(u64 w, bool single_quote) {
   return (below_space | high_or_del | backslash | quote | apostrophe) != 0;
 }
 
-// The offset of the first byte of the 16 at p that needs a look, or 16. Signed comparison
-// below 0x20 also catches every byte from 0x80 up.
-inline __m128i attention_16(const u8* p, bool single_quote) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  __m128i hit = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
-  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
-  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
-  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
-  if (single_quote) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
-  return hit;
-}
-
-inline unsigned first_attention_in_16(const u8* p, bool single_quote) {
-  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(attention_16(p, single_quote)));
-  return mask == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(mask));
-}
-
-// Whether any of the 64 bytes at p needs a look.
-inline bool any_attention_in_64(const u8* p, bool single_quote) {
-  const __m128i a = _mm_or_si128(attention_16(p, single_quote), attention_16(p + 16, single_quote));
-  const __m128i b =
-      _mm_or_si128(attention_16(p + 32, single_quote), attention_16(p + 48, single_quote));
-  return _mm_movemask_epi8(_mm_or_si128(a, b)) != 0;
-}
-
 inline bool byte_needs_attention(u8 b, bool single_quote) {
   return b < 0x20 || b > 0x7E || b == '\\' || b == '"' || (single_quote && b == '\'');
 }
@@ -70,16 +44,12 @@ Result write_escaped_text(Str s, char_::EscapeDebugExtArgs args, Formatter& f) {
   const usize len = s.len();
   usize run = 0;
   usize i = 0;
+  const str::simd::Level level = str::simd::level();
   while (i < len) {
-    // Skip plain ASCII 64 and then 16 bytes at a time, then a word at a time, then byte by
-    // byte.
+    // Skip plain ASCII with the vector scan, or a word at a time and then byte by byte.
     const bool sq = args.escape_single_quote;
-    while (i + 64 <= len && !any_attention_in_64(p + i, sq)) i += 64;
-    while (i + 16 <= len) {
-      const unsigned at = first_attention_in_16(p + i, sq);
-      i += at;
-      if (at < 16) break;
-    }
+    if (level != str::simd::Level::Scalar)
+      i += str::simd::kernels(level).skip_plain(p + i, len - i, sq);
     while (i + 8 <= len && !word_needs_attention(slice::word::load(p + i), sq)) i += 8;
     while (i < len && !byte_needs_attention(p[i], sq)) ++i;
     if (i == len) break;

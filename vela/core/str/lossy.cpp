@@ -3,6 +3,7 @@
 
 #include "vela/core/str/lossy.h"
 
+#include "vela/core/str/simd/dispatch.h"
 #include "vela/core/str/validations.h"
 
 namespace vela::core::str::lossy {
@@ -16,7 +17,12 @@ Option<Utf8Chunk> Utf8Chunks::next() {
   const u8* s = source_.data();
   const usize len = source_.len();
   usize i = 0;
-  usize valid_up_to = 0;
+  // Validate ahead with the vector kernels; the scan below walks only from where they stop.
+  if (len >= 16) {
+    const simd::Level level = simd::level();
+    if (level != simd::Level::Scalar) i = simd::kernels(level).utf8_valid_prefix(s, len);
+  }
+  usize valid_up_to = i;
   // Accepts the byte at i when `ok` holds for it; a byte past the end never does.
   auto take = [&](auto ok) {
     if (i < len && ok(s[i])) {

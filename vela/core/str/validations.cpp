@@ -4,6 +4,8 @@
 
 #include "vela/core/slice/word.h"
 
+#include "vela/core/str/simd/dispatch.h"
+
 namespace vela::core::str::validations {
 
 namespace {
@@ -44,6 +46,14 @@ Result<Unit, error::Utf8Error> run_utf8_validation(Slice<u8> bytes) {
   // The word loop needs 16 bytes ahead of i; below that it never runs.
   const usize blocks_end = len >= 16 ? len - 15 : 0;
   usize i = 0;
+  // The vector kernels confirm a valid prefix; the walk below then locates the first error.
+  if (len >= 16) {
+    const simd::Level level = simd::level();
+    if (level != simd::Level::Scalar) {
+      i = simd::kernels(level).utf8_valid_prefix(v, len);
+      if (i == len) return Ok();
+    }
+  }
   while (i < len) {
     const u8 first = v[i];
     if (first >= 0x80) {
