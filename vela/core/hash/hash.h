@@ -90,9 +90,11 @@ concept BuildHasher = requires(const B& b) {
   b.build_hasher().finish();
 };
 
-// The hash of one value under a builder: a fresh hasher, the value fed, finished.
+// The hash of one value under a builder: a fresh hasher, the value fed, finished. Always
+// inline: a table hashes in its probe and rebuild loops, where a call would spill the hasher.
 template <class B, class T>
-requires BuildHasher<B> u64 hash_one(const B& builder, const T& value) {
+requires BuildHasher<B>
+[[gnu::always_inline]] inline u64 hash_one(const B& builder, const T& value) {
   auto hasher = builder.build_hasher();
   hash_into(value, hasher);
   return hasher.finish();

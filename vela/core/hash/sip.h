@@ -4,7 +4,9 @@
 // The state is the two keys, the four state words, the total length of the message so far and
 // a tail of up to seven bytes not yet formed into a block, with their count. Bytes arrive in
 // any pieces; the result depends only on the whole message. Everything is inline: a map hashes
-// a key for every operation, and the short integer writes fold into a block or two.
+// a key for every operation, and the short integer writes fold into a block or two; the
+// rounds, the integer writes and finish are forced inline, since a call would spill the four
+// state words to memory on every hash.
 #pragma once
 
 #include "vela/core/hash/hash.h"
@@ -12,6 +14,8 @@
 #include "vela/types.h"
 
 namespace vela::core::hash::sip {
+
+#define VELA_SIP_INLINE [[gnu::always_inline]] inline
 
 class SipHasher13 : public HasherDefaults<SipHasher13> {
  public:
@@ -43,16 +47,16 @@ class SipHasher13 : public HasherDefaults<SipHasher13> {
     ntail_ = left;
   }
 
-  void write_u8(u8 v) { short_write(v, 1); }
-  void write_u16(u16 v) { short_write(v, 2); }
-  void write_u32(u32 v) { short_write(v, 4); }
-  void write_u64(u64 v) { short_write(v, 8); }
-  void write_usize(usize v) { short_write(v, 8); }
-  void write_u128(u128 v) {
+  VELA_SIP_INLINE void write_u8(u8 v) { short_write(v, 1); }
+  VELA_SIP_INLINE void write_u16(u16 v) { short_write(v, 2); }
+  VELA_SIP_INLINE void write_u32(u32 v) { short_write(v, 4); }
+  VELA_SIP_INLINE void write_u64(u64 v) { short_write(v, 8); }
+  VELA_SIP_INLINE void write_usize(usize v) { short_write(v, 8); }
+  VELA_SIP_INLINE void write_u128(u128 v) {
     short_write(static_cast<u64>(v), 8);
     short_write(static_cast<u64>(v >> 64), 8);
   }
-  void write_length_prefix(usize len) { write_usize(len); }
+  VELA_SIP_INLINE void write_length_prefix(usize len) { write_usize(len); }
   void write_str(Str s) {
     write(s.as_bytes());
     write_u8(0xFF);
@@ -61,7 +65,7 @@ class SipHasher13 : public HasherDefaults<SipHasher13> {
   // Back to the state of a fresh hasher with the same keys.
   void reset() { *this = SipHasher13(k0_, k1_); }
 
-  u64 finish() const {
+  VELA_SIP_INLINE u64 finish() const {
     u64 v0 = v0_, v1 = v1_, v2 = v2_, v3 = v3_;
     const u64 b = (static_cast<u64>(length_) & 0xFF) << 56 | tail_;
     v3 ^= b;
@@ -84,7 +88,7 @@ class SipHasher13 : public HasherDefaults<SipHasher13> {
         v3_(k1 ^ 0x7465646279746573) {}
 
   static constexpr u64 rotl(u64 x, int b) { return x << b | x >> (64 - b); }
-  static void round(u64& v0, u64& v1, u64& v2, u64& v3) {
+  VELA_SIP_INLINE static void round(u64& v0, u64& v1, u64& v2, u64& v3) {
     v0 += v1;
     v1 = rotl(v1, 13);
     v1 ^= v0;
@@ -101,7 +105,7 @@ class SipHasher13 : public HasherDefaults<SipHasher13> {
     v2 = rotl(v2, 32);
   }
   // One message block through the single compression round.
-  void compress(u64 m) {
+  VELA_SIP_INLINE void compress(u64 m) {
     v3_ ^= m;
     round(v0_, v1_, v2_, v3_);
     v0_ ^= m;
@@ -134,7 +138,7 @@ class SipHasher13 : public HasherDefaults<SipHasher13> {
 
   // An integer of `size` (1 to 8) bytes: into the tail, and through a block once eight bytes
   // are there.
-  void short_write(u64 x, usize size) {
+  VELA_SIP_INLINE void short_write(u64 x, usize size) {
     length_ += size;
     const usize needed = 8 - ntail_;
     tail_ |= x << (8 * ntail_);
@@ -157,6 +161,8 @@ class SipHasher13 : public HasherDefaults<SipHasher13> {
   u64 tail_ = 0;  // the pending bytes, first in the low byte
   usize ntail_ = 0;
 };
+
+#undef VELA_SIP_INLINE
 
 }  // namespace vela::core::hash::sip
 

@@ -72,7 +72,7 @@ class HashTable {
       : table_(::std::move(table)), hash_builder_(::std::move(hash_builder)) {}
 
   template <class Q>
-  u64 make_hash(const Q& key) const {
+  [[gnu::always_inline]] u64 make_hash(const Q& key) const {
     return core::hash::hash_one(hash_builder_, key);
   }
   auto hasher_fn() const {
