@@ -96,7 +96,11 @@ struct Pair {
 thread_local Pair PEER_KEYS = {1, 2};
 void random_state_thread_local(benchmark::State& state) {
   for (auto _ : state) {
-    Pair p = PEER_KEYS;
+    // Through an address the compiler cannot see, so the pair is read in every iteration
+    // rather than once before the loop.
+    Pair* keys = &PEER_KEYS;
+    benchmark::DoNotOptimize(keys);
+    Pair p = *keys;
     benchmark::DoNotOptimize(p);
   }
 }

@@ -7,6 +7,7 @@
 // default (RandomState for the library, absl::Hash, std::hash). Names are
 // "<job>/<implementation>"; bench/ratios.py divides the library's time by the best peer's.
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <memory>
@@ -193,19 +194,31 @@ void string_find_job(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * keys.hit.size());
 }
 
+enum class Job { Insert, Hit, Miss, Erase, StringHit };
+
 template <class A>
-void register_all(const char* hash, const char* impl) {
-  auto name = [&](const char* job) { return std::string(job) + "_" + hash + "/" + impl; };
-  benchmark::RegisterBenchmark(name("map_u64_insert").c_str(), insert_job<A>)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(name("map_u64_hit").c_str(), find_job<A, true>)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(name("map_u64_miss").c_str(), find_job<A, false>)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(name("map_u64_erase").c_str(), erase_job<A>)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(name("map_string_hit").c_str(), string_find_job<A>)
-      ->Unit(benchmark::kMillisecond);
+void register_job(Job job, const char* hash, const char* impl) {
+  static const char* const NAMES[] = {"map_u64_insert", "map_u64_hit", "map_u64_miss",
+                                      "map_u64_erase", "map_string_hit"};
+  static void (*const FNS[])(benchmark::State&) = {
+      insert_job<A>, find_job<A, true>, find_job<A, false>, erase_job<A>, string_find_job<A>};
+  const int j = static_cast<int>(job);
+  const std::string name = std::string(NAMES[j]) + "_" + hash + "/" + impl;
+  benchmark::RegisterBenchmark(name.c_str(), FNS[j])->Unit(benchmark::kMillisecond);
+}
+
+// Every job starts on the same heap: the first large block freed raises the C allocator's
+// threshold for serving blocks from fresh mappings, and touching 48 MiB of heap once leaves
+// pages that later tables reuse. Without this, a job that runs after one which grew the heap
+// (the node-based map does) would be measured on warmer memory than the first.
+void warm_heap() {
+  free(malloc(64 << 20));
+  void* blocks[6];
+  for (void*& b : blocks) {
+    b = malloc(8 << 20);
+    memset(b, 1, 8 << 20);
+  }
+  for (void* b : blocks) free(b);
 }
 
 template <class K, class V, class H>
@@ -218,17 +231,20 @@ using AbslMap = absl::flat_hash_map<K, V, H>;
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The first large block freed raises the C allocator's threshold for serving blocks from
-  // fresh mappings; without this, whichever job ran first would pay for that alone.
-  free(malloc(64 << 20));
-  register_all<Vela<SipBuild>>("sip", "vela");
-  register_all<Peer<StdMap, SipU64, SipString>>("sip", "std");
-  register_all<Vela<vela::std::hash::RandomState>>("default", "vela");
-  register_all<Peer<StdMap, std::hash<u64>, std::hash<std::string>>>("default", "std");
+  warm_heap();
+  // Job by job, the node-based map last, so that no job runs on a heap it grew.
+  for (Job job : {Job::Insert, Job::Hit, Job::Miss, Job::Erase, Job::StringHit}) {
+    register_job<Vela<SipBuild>>(job, "sip", "vela");
 #if defined(VELA_BENCH_HAVE_ABSL)
-  register_all<Peer<AbslMap, SipU64, SipString>>("sip", "absl");
-  register_all<Peer<AbslMap, absl::Hash<u64>, absl::Hash<std::string>>>("default", "absl");
+    register_job<Peer<AbslMap, SipU64, SipString>>(job, "sip", "absl");
 #endif
+    register_job<Peer<StdMap, SipU64, SipString>>(job, "sip", "std");
+    register_job<Vela<vela::std::hash::RandomState>>(job, "default", "vela");
+#if defined(VELA_BENCH_HAVE_ABSL)
+    register_job<Peer<AbslMap, absl::Hash<u64>, absl::Hash<std::string>>>(job, "default", "absl");
+#endif
+    register_job<Peer<StdMap, std::hash<u64>, std::hash<std::string>>>(job, "default", "std");
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
