@@ -48,3 +48,19 @@ if(absl_FOUND AND TARGET bench_hash_map)
   target_link_libraries(bench_hash_map PRIVATE absl::flat_hash_map absl::hash)
   target_compile_definitions(bench_hash_map PRIVATE VELA_BENCH_HAVE_ABSL=1)
 endif()
+
+# The backtrace benchmarks' peers: Boost.Stacktrace over libbacktrace and libdw's dwfl (libunwind
+# is opened with dlopen);
+# and the two hello-world programs whose start-up they time.
+if(TARGET bench_backtrace)
+  find_library(VELA_LIBDW_PEER dw)
+  target_link_libraries(bench_backtrace PRIVATE ${VELA_LIBDW_PEER} backtrace
+    ${CMAKE_DL_LIBS} Threads::Threads)
+  target_compile_definitions(bench_backtrace PRIVATE VELA_BENCH_DIR="${PROJECT_BINARY_DIR}/bench")
+  add_executable(bench_hello_vela ${PROJECT_SOURCE_DIR}/bench/hello_vela.cpp)
+  target_link_libraries(bench_hello_vela PRIVATE vela)
+  add_executable(bench_hello_cxx ${PROJECT_SOURCE_DIR}/bench/hello_cxx.cpp)
+  set_target_properties(bench_hello_vela bench_hello_cxx PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+  add_dependencies(bench_backtrace bench_hello_vela bench_hello_cxx)
+endif()

@@ -34,11 +34,13 @@ target_link_libraries(vela PRIVATE vela_warnings $<BUILD_INTERFACE:vela_sanitize
 find_package(Threads REQUIRED)
 target_link_libraries(vela PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
 
-find_package(PkgConfig QUIET)
-if(PkgConfig_FOUND)
-  pkg_check_modules(VELA_LIBDW QUIET IMPORTED_TARGET libdw)
-  if(VELA_LIBDW_FOUND)
-    target_link_libraries(vela PRIVATE PkgConfig::VELA_LIBDW)
-    target_compile_definitions(vela PRIVATE VELA_HAVE_LIBDW=1)
-  endif()
+# Symbolization reads ELF and DWARF through elfutils' libelf and libdw, loaded with dlopen on
+# the first use: the library needs their headers to build, never their shared objects to link or
+# start. Without the headers it builds without them and names frames from the dynamic symbols.
+find_path(VELA_LIBDW_INCLUDE_DIR elfutils/libdw.h)
+find_path(VELA_GELF_INCLUDE_DIR gelf.h)
+if(VELA_LIBDW_INCLUDE_DIR AND VELA_GELF_INCLUDE_DIR)
+  target_compile_definitions(vela PRIVATE VELA_HAVE_LIBDW=1)
+else()
+  message(STATUS "elfutils headers not found: backtraces will name frames without files and lines")
 endif()

@@ -14,6 +14,20 @@ foreach(src ${VELA_TEST_PROGRAMS})
   list(APPEND VELA_TEST_PROGRAM_TARGETS tp_${name})
 endforeach()
 
+# Shared objects the backtrace tests open with dlopen: one source built with plain and with
+# compressed (-gz) debug sections, always optimized and with debug information, since the
+# tests look at inlined frames and their lines.
+foreach(variant plain gz)
+  add_library(vela_bt_fixture_${variant} SHARED ${PROJECT_SOURCE_DIR}/tests/backtrace/fixture.cpp)
+  target_link_libraries(vela_bt_fixture_${variant} PRIVATE vela vela_warnings vela_sanitize)
+  target_compile_options(vela_bt_fixture_${variant} PRIVATE -O2 -g)
+  set_target_properties(vela_bt_fixture_${variant} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/programs)
+  list(APPEND VELA_TEST_PROGRAM_TARGETS vela_bt_fixture_${variant})
+endforeach()
+target_compile_options(vela_bt_fixture_gz PRIVATE -gz)
+target_link_options(vela_bt_fixture_gz PRIVATE -gz)
+
 add_library(vela_harness STATIC ${PROJECT_SOURCE_DIR}/tests/harness/harness.cpp)
 target_include_directories(vela_harness PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_definitions(vela_harness PUBLIC

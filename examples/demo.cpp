@@ -9,9 +9,11 @@
 #include "vela/std/io/pipe.h"
 #include "vela/std/io/stdio.h"
 #include "vela/std/io/write_fmt.h"
+#include "vela/std/backtrace/backtrace.h"
 #include "vela/std/panic/catch_unwind.h"
 #include "vela/std/rt/rt.h"
 #include "vela/std/sys/args/unix.h"
+#include "vela/thread.h"
 
 namespace {
 
@@ -63,6 +65,9 @@ int demo_main() {
   });
   vela::println("caught a panic: {}", caught.is_err());
 
+  // A backtrace of this very spot: captured now, symbolized when printed.
+  vela::println("a backtrace of the demo:\n{}", vela::Backtrace::force_capture());
+
   // Byte streams: a buffered writer on one end of a pipe, a buffered reader on the other.
   auto pipe = vela::std::io::pipe().expect("a pipe");
   {
@@ -83,6 +88,30 @@ int demo_main() {
   (void)stdio::set_output_capture(None);
   usize captured = sink->lock().unwrap()->len();
   vela::println("captured {} bytes", captured);
+  // Threads: workers named after their number square numbers and send them through a channel;
+  // the results are joined back.
+  auto [tx, rx] = vela::mpsc::channel<u64>();
+  Vec<vela::thread::JoinHandle<String>> workers;
+  for (u64 w = 1; w <= 4; ++w)
+    workers.push(vela::thread::Builder()
+                     .name(vela::format("worker-{}", w))
+                     .spawn([w, tx = tx.clone()]() mutable {
+                       tx.send(w * w).unwrap();
+                       return String::from(*vela::thread::current().name());
+                     })
+                     .expect("a worker thread"));
+  { auto last = ::std::move(tx); }  // the channel closes once every worker is done
+  u64 squares_sum = 0;
+  for (u64& v : rx.iter()) squares_sum += v;
+  String names;
+  for (auto& w : workers) {
+    String name = ::std::move(w).join().unwrap();
+    if (!names.is_empty()) names.push_str(", ");
+    names.push_str(name.as_str());
+  }
+  vela::println("{} sent squares summing to {}; {} threads could run at once", names.as_str(),
+                squares_sum, vela::thread::available_parallelism().unwrap().get());
+
   vela::eprintln("(standard error is unbuffered; standard output is flushed at exit)");
   vela::print("no newline here, written by the exit flush");
   return 0;

@@ -52,6 +52,7 @@ ROOT_FILES = {
     "vela/str.h": "public",
     "vela/format.h": "public",
     "vela/print.h": "public",
+    "vela/thread.h": "public",
     "vela/prelude.h": "public",
     "vela/sort.h": "public",
     "vela/vela.h": "public",

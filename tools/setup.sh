@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   build-essential g++ clang cmake ninja-build pkg-config git python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libdw-dev libelf-dev
+  libdw-dev libelf-dev binutils
+  libunwind-dev libboost-stacktrace-dev hyperfine
   libfmt-dev libfast-float-dev libdouble-conversion-dev libsimdjson-dev libabsl-dev
   libboost-dev
 )

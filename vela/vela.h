@@ -6,11 +6,11 @@
 //
 // The vocabulary types (Str, Slice, Array, Option, Result, Box, Vec, String, Arc, the
 // callables), the text operations of Str, formatting and printing, parsing, the I/O error and
-// the standard streams, locks and one-time cells, thread-local values, durations and clocks,
-// paths and platform strings, C strings, the network address values, hashing, the hash map and
-// set, random bytes, the runtime entry, process exit, panics and their hook, the
-// allocation-error hook, and processor feature queries. Each piece has its own header too, for
-// programs that want less.
+// the standard streams, locks and one-time cells, threads and channels, thread-local values,
+// durations and clocks, paths and platform strings, C strings, the network address values,
+// hashing, the hash map and set, random bytes, the runtime entry, process exit, panics and their
+// hook, backtraces, the allocation-error hook, and processor feature queries. Each piece has its
+// own header too, for programs that want less.
 #pragma once
 
 #include "vela/alloc/ffi/c_str.h"
@@ -26,6 +26,7 @@
 #include "vela/prelude.h"
 #include "vela/print.h"
 #include "vela/std/alloc/hook.h"
+#include "vela/std/backtrace/backtrace.h"
 #include "vela/std/collections/hash_map.h"
 #include "vela/std/collections/hash_set.h"
 #include "vela/std/ffi/os_str.h"
@@ -53,3 +54,4 @@
 #include "vela/std/time/instant.h"
 #include "vela/std/time/system_time.h"
 #include "vela/str.h"
+#include "vela/thread.h"

@@ -42,6 +42,8 @@
  * A plan for `getrandom` covers both ways of making the call. For poll, `short:N` answers at
  * once that the first descriptor is ready with revents N. vela_fault_clear empties the trace.
  *
+ * dlopen is interposed too: VELA_FAULT_DLOPEN lists shared objects that fail to load.
+ *
  * Adding a function: one interposer below that asks `decide` and applies the step, in the
  * shape of the existing ones. */
 #define _GNU_SOURCE
@@ -567,4 +569,26 @@ VISIBLE int open64(const char* path, int flags, ...) {
   mode_t mode = mode_arg(flags, ap);
   va_end(ap);
   return traced_open("open64", path, flags, mode);
+}
+
+/* dlopen: the shared objects named in VELA_FAULT_DLOPEN (a comma-separated list of exact names,
+ * such as "libdw.so.1,libelf.so.1") fail to load, as if they were not installed. */
+static int refused_library(const char* file) {
+  const char* list = getenv("VELA_FAULT_DLOPEN");
+  if (!list || !file) return 0;
+  size_t len = strlen(file);
+  for (const char* at = list; *at;) {
+    const char* end = strchr(at, ',');
+    size_t n = end ? (size_t)(end - at) : strlen(at);
+    if (n == len && strncmp(at, file, n) == 0) return 1;
+    if (!end) break;
+    at = end + 1;
+  }
+  return 0;
+}
+
+VISIBLE void* dlopen(const char* file, int mode) {
+  REAL(dlopen);
+  if (refused_library(file)) return NULL;
+  return real_dlopen(file, mode);
 }

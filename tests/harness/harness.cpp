@@ -93,6 +93,27 @@ Outcome run(const std::string& name, std::vector<std::string> args) {
   return run(r);
 }
 
+Outcome run_scenario(const std::string& name, const std::string& scenario) {
+  Launch r;
+  r.program = name;
+  r.args = {scenario};
+  r.env["VELA_BACKTRACE"] = std::nullopt;
+  return run(r);
+}
+
+std::string printed(const Outcome& o, const std::string& key) {
+  const std::string marker = key + "=";
+  const auto at = o.out.find(marker);
+  if (at == std::string::npos) return "?";
+  const auto start = at + marker.size();
+  return o.out.substr(start, o.out.find('\n', start) - start);
+}
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 Outcome run(const Launch& r) {
   std::string path = program_path(r.program);
   std::vector<std::string> argv_s{path};
@@ -125,6 +146,7 @@ Outcome run(const Launch& r) {
     for (int fd = 0; fd < 3; ++fd)
       if (how[fd] == Fd::Closed) close(fd);
     signal(SIGPIPE, SIG_DFL);
+    if (!r.cwd.empty() && chdir(r.cwd.c_str()) != 0) _exit(126);
     if (r.before_exec) r.before_exec();
     execve(path.c_str(), argv.data(), envp.data());
     _exit(127);

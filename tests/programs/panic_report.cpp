@@ -17,6 +17,7 @@
 #include "vela/core/panicking/panic.h"
 #include "vela/std/panic/catch_unwind.h"
 #include "vela/std/panic/resume_unwind.h"
+#include "vela/std/panic/backtrace_style.h"
 #include "vela/std/panicking/begin_unwind.h"
 #include "vela/std/panicking/hook.h"
 #include "vela/std/rt/rt.h"

@@ -6,6 +6,8 @@
 #include "vela/alloc/boxed/dyn_box.h"
 #include "vela/core/any/any_vtable.h"
 #include "vela/core/any/type_id.h"
+#include "vela/core/fmt/formatter.h"
+#include "vela/core/fmt/traits.h"
 #include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/types.h"
@@ -63,3 +65,13 @@ class AnyBox : public DynBox<AnyVTable> {
 namespace vela {
 using alloc::boxed::AnyBox;
 }
+
+namespace vela::core::fmt {
+// "Any { .. }": the value's type is known only at run time, so its contents are not shown.
+template <>
+struct Debug<::vela::alloc::boxed::AnyBox> {
+  static Result fmt(const ::vela::alloc::boxed::AnyBox&, Formatter& f) {
+    return f.write_str("Any { .. }");
+  }
+};
+}  // namespace vela::core::fmt

@@ -69,9 +69,11 @@ class Arc {
     if (inner_ == nullptr) return;
     Inner* inner = inner_;
     inner_ = nullptr;
-    // Release on decrement, acquire before the final drop, so the dropper sees every write.
-    if (inner->strong.fetch_sub(1, Ordering::Release) != 1) return;
-    core::sync::atomic::fence(Ordering::Acquire);
+    // Release and acquire on the decrement, so the last owner sees every other owner's writes
+    // before it drops the value. (One acquire-release step rather than a release decrement
+    // and an acquire fence: the same instruction here, and the thread sanitizer, which does
+    // not model fences, sees the ordering.)
+    if (inner->strong.fetch_sub(1, Ordering::AcqRel) != 1) return;
     struct Free {
       Inner* p;
       ~Free() { alloc::dealloc(p, core::alloc::Layout::of<Inner>()); }

@@ -7,8 +7,8 @@
 #include "vela/core/panic/panic_payload.h"
 #include "vela/core/panicking/entry_points.h"
 #include "vela/core/str/str.h"
-#include "vela/std/panicking/backtrace_bridge.h"
 #include "vela/std/panicking/payloads.h"
+#include "vela/std/sys/backtrace/markers.h"
 #include "vela/types.h"
 
 namespace __velac {

@@ -5,12 +5,13 @@
 #include "vela/core/num/fmt_int.h"
 #include "vela/std/io/stdio.h"
 #include "vela/std/panic/backtrace_style.h"
-#include "vela/std/panicking/backtrace_bridge.h"
 #include "vela/std/panicking/hook.h"
 #include "vela/std/panicking/panic_count.h"
 #include "vela/std/panicking/payloads.h"
 #include "vela/std/panicking/report_sinks.h"
 #include "vela/std/rt/process_state.h"
+#include "vela/std/sys/backtrace/lock.h"
+#include "vela/std/thread/current.h"
 #include "vela/std/thread/id.h"
 
 namespace vela::std::panicking {
@@ -22,13 +23,19 @@ using panic::BacktraceStyle;
 // Cleared the first time the backtrace hint is printed.
 Atomic<bool> FIRST_PANIC{true};
 
-// The thread's name for the report. Threads gain names of their own with thread handles;
-// until then only the main thread (the one whose id the runtime entry recorded) has one.
+// The thread's name for the report: its handle's name (which is "main" for the main thread),
+// or, before the thread has a handle, "main" by the id the runtime entry recorded. A report
+// never creates a handle.
 Str thread_name() {
-  u64 id = thread::current::id::ID;
-  u64 main = rt::MAIN.load(Ordering::Relaxed);
-  if (id != 0 && id == main) return "main";
-  return "<unnamed>";
+  Option<Str> named = thread::current::with_current_or_null(
+      [](const thread::thread_impl::Inner* inner) -> Option<Str> {
+        if (inner != nullptr) return thread::thread_impl::name_of(*inner);
+        const u64 id = thread::current::id::ID;
+        const u64 main = rt::MAIN.load(Ordering::Relaxed);
+        if (id != 0 && id == main) return Str("main");
+        return None;
+      });
+  return named.unwrap_or(Str("<unnamed>"));
 }
 
 // Appends report text to a capture sink's bytes.
@@ -81,7 +88,7 @@ void default_hook(const panic::PanicHookInfo& info) {
   const Location& location = info.location();
 
   auto write_report = [&](core::fmt::Write& err) {
-    report::BacktraceLockGuard lock;
+    sys::backtrace::BacktraceLock lock = sys::backtrace::lock();
     Str name = thread_name();
     core::fmt::NumBuffer tid_buf;
     Str tid = core::fmt::format_into(report::os_thread_id(), tid_buf);
@@ -100,8 +107,10 @@ void default_hook(const panic::PanicHookInfo& info) {
     if (!with_backtrace) return;
     switch (style) {
       case BacktraceStyle::Short:
+        (void)lock.print(err, backtrace::PrintFmt::Short);
+        break;
       case BacktraceStyle::Full:
-        report::print_panic_backtrace(err, style);
+        (void)lock.print(err, backtrace::PrintFmt::Full);
         break;
       case BacktraceStyle::Off:
         if (FIRST_PANIC.exchange(false, Ordering::Relaxed))

@@ -48,18 +48,35 @@ TEST(PanicReport, MainThreadNoteOnceThenExit101) {
 }
 
 TEST(PanicReport, BacktraceStyleFromEnvironment) {
-  // The short and full styles print no frames until the backtrace printer exists: the report
-  // then ends after the message, without the note.
+  // "0" leaves the note; the short and full styles print a backtrace after each report, the
+  // short one closing with its own note.
+  const std::string SHORT_NOTE =
+      "note: Some details are omitted, run with `VELA_BACKTRACE=full` for a verbose "
+      "backtrace.\n";
   struct Case {
     std::optional<std::string> value;
     bool note;
-  } cases[] = {{"0", true}, {"full", false}, {"1", false}, {"", false}, {"yes", false}};
+    bool full;
+  } cases[] = {{"0", true, false},
+               {"full", false, true},
+               {"1", false, false},
+               {"", false, false},
+               {"yes", false, false}};
   for (const Case& c : cases) {
     Outcome o = run_scenario("twice", {{"VELA_BACKTRACE", c.value}});
     std::string tid = printed_tid(o);
-    EXPECT_EQ(o.err, report("main", tid, "src/main.vl:3:5", "boom") + (c.note ? NOTE : "") +
-                         report("main", tid, "src/main.vl:7:9", "second"))
-        << "VELA_BACKTRACE=" << *c.value;
+    std::string first = report("main", tid, "src/main.vl:3:5", "boom");
+    std::string second = report("main", tid, "src/main.vl:7:9", "second");
+    if (c.note) {
+      EXPECT_EQ(o.err, first + NOTE + second) << "VELA_BACKTRACE=" << *c.value;
+      continue;
+    }
+    EXPECT_EQ(o.err.rfind(first + "stack backtrace:\n", 0), 0u) << o.err;
+    size_t at = o.err.find(second + "stack backtrace:\n");
+    ASSERT_NE(at, std::string::npos) << o.err;
+    bool short_notes = o.err.find(SHORT_NOTE) != std::string::npos;
+    EXPECT_EQ(short_notes, !c.full) << "VELA_BACKTRACE=" << *c.value;
+    EXPECT_EQ(o.err.find(NOTE), std::string::npos);
   }
 }
 
@@ -175,10 +192,15 @@ TEST(PanicReport, PanicCrossingNoexceptFunction) {
   std::string where = std::string(at.file.data(), at.file.len()) + ":" + std::to_string(at.line) +
                       ":" + std::to_string(at.col);
   std::string tid = printed_tid(o);
-  // The second report is a panic while panicking: full style, so no note.
-  EXPECT_EQ(o.err, report("main", tid, "src/main.vl:3:5", "boom") + NOTE +
-                       report("main", tid, where, "panic in a function that cannot unwind") +
-                       "thread caused non-unwinding panic. aborting.\n");
+  // The second report is a panic while panicking: a full backtrace, so no note.
+  std::string head = report("main", tid, "src/main.vl:3:5", "boom") + NOTE +
+                     report("main", tid, where, "panic in a function that cannot unwind") +
+                     "stack backtrace:\n";
+  EXPECT_EQ(o.err.rfind(head, 0), 0u) << o.err;
+  const std::string tail = "thread caused non-unwinding panic. aborting.\n";
+  ASSERT_GE(o.err.size(), tail.size());
+  EXPECT_EQ(o.err.substr(o.err.size() - tail.size()), tail);
+  EXPECT_EQ(o.err.find("Some details are omitted"), std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "vela/std/rt/process_state.h"
 #include "vela/std/rt/rtabort.h"
 #include "vela/std/sys/args/unix.h"
+#include "vela/std/sys/backtrace/markers.h"
 #include "vela/std/sys/pal/unix/init.h"
 #include "vela/std/sys/pal/unix/on_broken_pipe.h"
 #include "vela/std/sys/pal/unix/os.h"
@@ -76,7 +77,8 @@ struct MainCall {
 
 void call_main(void* data) {
   MainCall& m = *static_cast<MainCall*>(data);
-  m.result = (*m.main)();
+  // The program's frames sit above this marker: short backtraces stop at it.
+  m.result = sys::backtrace::__vela_begin_short_backtrace(*m.main);
 }
 
 // A panic in the runtime's own steps cannot be handed to the program: it is a bug.

@@ -21,9 +21,9 @@ ThreadId ThreadId::new_() {
 
 namespace current::id {
 
-thread_local u64 ID = 0;
+thread_local constinit u64 ID = 0;
 
-ThreadId get_or_init() {
+ThreadId init() {
   if (ID == 0) ID = ThreadId::new_().as_u64();
   return ThreadId::from_u64(ID);
 }

@@ -21,9 +21,16 @@ class ThreadId {
 
 namespace current::id {
 // The calling thread's id, 0 until first assigned.
-extern thread_local u64 ID;
-// The calling thread's id, assigned from the counter on first use.
-ThreadId get_or_init();
+extern thread_local constinit u64 ID;
+// Assigns the calling thread's id from the counter.
+ThreadId init();
+// The calling thread's id, assigned from the counter on first use: after that one
+// thread-local read.
+inline ThreadId get_or_init() {
+  const u64 id = ID;
+  if (__builtin_expect(id != 0, 1)) return ThreadId::from_u64(id);
+  return init();
+}
 }  // namespace current::id
 
 }  // namespace vela::std::thread
