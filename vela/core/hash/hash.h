@@ -32,9 +32,10 @@ namespace vela::core::hash {
 template <class T>
 struct Hash;
 
-// Feeds `value` to `state` through its Hash implementation.
+// Feeds `value` to `state` through its Hash implementation. Always inline, like the integer
+// writes below: a hasher passed to a call would go through memory.
 template <class T, class H>
-constexpr void hash_into(const T& value, H& state) {
+[[gnu::always_inline]] constexpr void hash_into(const T& value, H& state) {
   Hash<::std::remove_cv_t<T>>::hash(value, state);
 }
 
@@ -118,7 +119,7 @@ inline constexpr bool is_integer = (::std::is_integral_v<T> && !::std::is_same_v
 
 // The fixed-width write of an integer's size (signed values go as their bits).
 template <class T, class H>
-void write_integer(T v, H& h) {
+[[gnu::always_inline]] inline void write_integer(T v, H& h) {
   if constexpr (sizeof(T) == 1) {
     h.write_u8(static_cast<u8>(v));
   } else if constexpr (sizeof(T) == 2) {
@@ -139,7 +140,7 @@ template <class T>
 requires detail::is_integer<T>
 struct Hash<T> {
   template <class H>
-  static void hash(const T& v, H& h) {
+  [[gnu::always_inline]] static void hash(const T& v, H& h) {
     detail::write_integer(v, h);
   }
 };
