@@ -104,8 +104,24 @@ void random_state_thread_local(benchmark::State& state) {
     benchmark::DoNotOptimize(p);
   }
 }
+// The same read with the count that RandomState keeps: each call stores what the next one
+// loads, which is what separates the two above.
+struct CountedPair {
+  u64 k0, k1, made;
+};
+thread_local CountedPair PEER_COUNTED_KEYS = {1, 2, 0};
+void random_state_thread_local_counted(benchmark::State& state) {
+  for (auto _ : state) {
+    CountedPair* keys = &PEER_COUNTED_KEYS;
+    benchmark::DoNotOptimize(keys);
+    Pair p = {keys->k0 + keys->made, keys->k1};
+    ++keys->made;
+    benchmark::DoNotOptimize(p);
+  }
+}
 BENCHMARK(random_state_vela)->Name("random_state_new/vela");
 BENCHMARK(random_state_thread_local)->Name("random_state_new/thread_local");
+BENCHMARK(random_state_thread_local_counted)->Name("random_state_new/thread_local_counted");
 
 }  // namespace
 
