@@ -21,28 +21,29 @@
 namespace vela::std::hash::random {
 
 // The default hasher: SipHash 1-3, keyed by the RandomState that built it (or with keys 0 and
-// 0 when made directly, for hashes that must be the same in every process).
+// 0 when made directly, for hashes that must be the same in every process). Its forwarding
+// writes and finish are forced inline, so a map's probe keeps the state in registers.
 class DefaultHasher {
  public:
   DefaultHasher() = default;
   explicit DefaultHasher(core::hash::SipHasher13 inner) : inner_(inner) {}
 
   void write(Slice<u8> bytes) { inner_.write(bytes); }
-  void write_u8(u8 v) { inner_.write_u8(v); }
-  void write_u16(u16 v) { inner_.write_u16(v); }
-  void write_u32(u32 v) { inner_.write_u32(v); }
-  void write_u64(u64 v) { inner_.write_u64(v); }
-  void write_u128(u128 v) { inner_.write_u128(v); }
-  void write_usize(usize v) { inner_.write_usize(v); }
-  void write_i8(i8 v) { inner_.write_i8(v); }
-  void write_i16(i16 v) { inner_.write_i16(v); }
-  void write_i32(i32 v) { inner_.write_i32(v); }
-  void write_i64(i64 v) { inner_.write_i64(v); }
-  void write_i128(i128 v) { inner_.write_i128(v); }
-  void write_isize(isize v) { inner_.write_isize(v); }
-  void write_length_prefix(usize len) { inner_.write_length_prefix(len); }
-  void write_str(Str s) { inner_.write_str(s); }
-  u64 finish() const { return inner_.finish(); }
+  [[gnu::always_inline]] void write_u8(u8 v) { inner_.write_u8(v); }
+  [[gnu::always_inline]] void write_u16(u16 v) { inner_.write_u16(v); }
+  [[gnu::always_inline]] void write_u32(u32 v) { inner_.write_u32(v); }
+  [[gnu::always_inline]] void write_u64(u64 v) { inner_.write_u64(v); }
+  [[gnu::always_inline]] void write_u128(u128 v) { inner_.write_u128(v); }
+  [[gnu::always_inline]] void write_usize(usize v) { inner_.write_usize(v); }
+  [[gnu::always_inline]] void write_i8(i8 v) { inner_.write_i8(v); }
+  [[gnu::always_inline]] void write_i16(i16 v) { inner_.write_i16(v); }
+  [[gnu::always_inline]] void write_i32(i32 v) { inner_.write_i32(v); }
+  [[gnu::always_inline]] void write_i64(i64 v) { inner_.write_i64(v); }
+  [[gnu::always_inline]] void write_i128(i128 v) { inner_.write_i128(v); }
+  [[gnu::always_inline]] void write_isize(isize v) { inner_.write_isize(v); }
+  [[gnu::always_inline]] void write_length_prefix(usize len) { inner_.write_length_prefix(len); }
+  [[gnu::always_inline]] void write_str(Str s) { inner_.write_str(s); }
+  [[gnu::always_inline]] u64 finish() const { return inner_.finish(); }
 
  private:
   core::hash::SipHasher13 inner_;
@@ -74,7 +75,7 @@ class RandomState {
   }
   RandomState() : RandomState(new_()) {}
 
-  DefaultHasher build_hasher() const {
+  [[gnu::always_inline]] DefaultHasher build_hasher() const {
     return DefaultHasher(core::hash::SipHasher13::new_with_keys(k0_, k1_));
   }
   // The hash of one value: a fresh hasher, the value fed, finished.

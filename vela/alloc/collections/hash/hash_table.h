@@ -83,7 +83,7 @@ class HashTable {
   }
   // The element whose key equals `key`, or null.
   template <class Q>
-  T* find(const Q& key) const {
+  [[gnu::always_inline]] T* find(const Q& key) const {
     if constexpr (core::hash::BorrowsAs<K, Q>) {
       return table_.find(make_hash(key), [&key](const T& e) {
         return core::hash::Borrow<K, Q>::borrow(KeyOf::key(e)) == key;

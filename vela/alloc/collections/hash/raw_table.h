@@ -224,7 +224,7 @@ class RawTable {
 
   // The element with `hash` for which `eq` holds, or null.
   template <class Eq>
-  T* find(u64 hash, Eq&& eq) const {
+  [[gnu::always_inline]] T* find(u64 hash, Eq&& eq) const {
     const u8 tag = group::h2(hash);
     ProbeSeq seq = t_.probe_seq(hash);
     for (;;) {
