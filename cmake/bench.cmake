@@ -54,6 +54,14 @@ endif()
 # and the two hello-world programs whose start-up they time.
 if(TARGET bench_backtrace)
   find_library(VELA_LIBDW_PEER dw)
+  # libbacktrace's headers ship inside g++'s own include directory, which clang does not search
+  # (and whose intrinsics headers clang must not see), so a copy of just those two goes beside
+  # the benchmark.
+  file(GLOB VELA_LIBBACKTRACE_HEADERS /usr/lib/gcc/x86_64-linux-gnu/*/include/backtrace*.h)
+  if(VELA_LIBBACKTRACE_HEADERS)
+    file(COPY ${VELA_LIBBACKTRACE_HEADERS} DESTINATION ${PROJECT_BINARY_DIR}/bench/libbacktrace)
+    target_include_directories(bench_backtrace SYSTEM PRIVATE ${PROJECT_BINARY_DIR}/bench/libbacktrace)
+  endif()
   target_link_libraries(bench_backtrace PRIVATE ${VELA_LIBDW_PEER} backtrace
     ${CMAKE_DL_LIBS} Threads::Threads)
   target_compile_definitions(bench_backtrace PRIVATE VELA_BENCH_DIR="${PROJECT_BINARY_DIR}/bench")

@@ -44,3 +44,13 @@ if(VELA_LIBDW_INCLUDE_DIR AND VELA_GELF_INCLUDE_DIR)
 else()
   message(STATUS "elfutils headers not found: backtraces will name frames without files and lines")
 endif()
+
+# The .debug_gdb_scripts entry that makes gdb load the pretty-printers (vela/std/rt/gdb_scripts.cpp)
+# names the script in the source tree; the install rewrites it to name the installed copy.
+set(VELA_GDB_SCRIPT_SOURCE ${PROJECT_SOURCE_DIR}/tools/gdb/vela_printers.py)
+if(VELA_GDB_SCRIPT_SOURCE MATCHES "[\"\\\\\n]")
+  message(FATAL_ERROR "the source path may not contain a quote, a backslash or a newline: "
+                      "it is written into an assembler string")
+endif()
+set_source_files_properties(${PROJECT_SOURCE_DIR}/vela/std/rt/gdb_scripts.cpp PROPERTIES
+  COMPILE_DEFINITIONS "VELA_GDB_SCRIPT=\"${VELA_GDB_SCRIPT_SOURCE}\"")

@@ -13,6 +13,9 @@ foreach(src ${VELA_TEST_PROGRAMS})
   set_target_properties(tp_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/programs)
   list(APPEND VELA_TEST_PROGRAM_TARGETS tp_${name})
 endforeach()
+# The debugger test prints the locals of this program at a breakpoint: unoptimized, every one of
+# them lives in memory there.
+target_compile_options(tp_gdb_printers PRIVATE -O0 -g)
 
 # Shared objects the backtrace tests open with dlopen: one source built with plain and with
 # compressed (-gz) debug sections, always optimized and with debug information, since the
@@ -101,3 +104,14 @@ target_compile_options(vela_fault PRIVATE -fvisibility=hidden -Wall -Wextra)
 target_link_libraries(vela_fault PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
 set_target_properties(vela_fault PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/programs)
 add_dependencies(vela_tests vela_fault)
+
+# The gdb pretty-printers: gdb prints one variable of each library type in tp_gdb_printers,
+# with the printers loaded by hand and through libvela.so's .debug_gdb_scripts entry alone.
+# Skipped (77) only when gdb is not installed.
+foreach(load source section)
+  add_test(NAME gdb_printers.${load}
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/gdb/printers_test.py
+            --program $<TARGET_FILE:tp_gdb_printers> --script ${VELA_GDB_SCRIPT_SOURCE}
+            --expected ${PROJECT_SOURCE_DIR}/tests/gdb/printers.expected --load ${load})
+  set_tests_properties(gdb_printers.${load} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endforeach()

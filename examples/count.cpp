@@ -8,9 +8,9 @@
 // that are not UTF-8 are counted too); the result is printed through standard output's line
 // buffer. A read error ends the program with the error on standard error and status 1.
 #include "vela/print.h"
+#include "vela/std/env/args.h"
 #include "vela/std/io/stdio.h"
 #include "vela/std/rt/rt.h"
-#include "vela/std/sys/args/unix.h"
 
 namespace {
 
@@ -21,11 +21,13 @@ bool is_space(u8 b) {
 }
 
 bool wants_longest() {
-  isize argc = vela::std::sys::args::unix::imp::ARGC.load();
-  const u8* const* argv = vela::std::sys::args::unix::imp::ARGV.load();
-  for (isize i = 1; i < argc; ++i)
-    if (Str(reinterpret_cast<const char*>(argv[i])) == Str("--longest")) return true;
-  return false;
+  vela::std::env::ArgsOs args = vela::std::env::args_os();
+  (void)args.next();  // the program's name
+  for (;;) {
+    Option<vela::std::ffi::OsString> a = args.next();
+    if (a.is_none()) return false;
+    if (a->as_os_str() == vela::std::ffi::OsStr("--longest")) return true;
+  }
 }
 
 int count_main() {

@@ -5,26 +5,105 @@
 #include "vela/format.h"
 #include "vela/prelude.h"
 #include "vela/print.h"
+#include "vela/process.h"
+#include "vela/std/backtrace/backtrace.h"
+#include "vela/std/env/env.h"
+#include "vela/std/fs/fs.h"
 #include "vela/std/io/buffered/buffered.h"
 #include "vela/std/io/pipe.h"
 #include "vela/std/io/stdio.h"
 #include "vela/std/io/write_fmt.h"
-#include "vela/std/backtrace/backtrace.h"
 #include "vela/std/panic/catch_unwind.h"
+#include "vela/std/path/path.h"
 #include "vela/std/rt/rt.h"
-#include "vela/std/sys/args/unix.h"
+#include "vela/std/time/system_time.h"
 #include "vela/thread.h"
 
 namespace {
 
 using namespace vela;
 
+// A child process: its output collected through pipes, its status, and a command's shell-like
+// description.
+void tour_processes() {
+  namespace process = vela::process;
+  process::Command cmd("sh");
+  cmd.args({"-c", "echo hello from pid $$; echo to stderr >&2; exit 3"}).env("GREETING", "hi");
+  vela::println("running {:?}", cmd);
+  auto out = cmd.output();
+  if (out.is_err()) {
+    vela::println("could not run sh: {}", out.error());
+    return;
+  }
+  vela::println("child ended with {}", out->status);
+  vela::println("{:?}", *out);
+  auto kernel = process::run_text("uname", "-s");
+  if (kernel.is_ok()) vela::print("uname -s says {}", kernel->as_str());
+}
+
+// Paths are parsed lexically; files and directories go to the system; the environment is
+// read and changed under one lock.
+void tour_paths_files_and_environment() {
+  namespace env = vela::std::env;
+  namespace fs = vela::std::fs;
+  namespace io = vela::std::io;
+  using vela::std::path::Path;
+  using vela::std::path::PathBuf;
+
+  // Paths: components, names and extensions, joining; nothing here touches the disk.
+  Path p = "/usr//lib/./libvela.so.0";
+  vela::println("{:?}", p.components());
+  vela::println("file name {:?}, extension {:?}, parent {:?}", p.file_name(), p.extension(),
+                p.parent());
+  PathBuf q = Path("docs").join("guide.md");
+  (void)q.set_extension("txt");
+  vela::println("joined {}, relative {}", q.display(), q->is_relative());
+
+  // The environment: a variable set, read back and removed; PATH split into its directories.
+  env::set_var("VELA_DEMO", "hello from the environment");
+  vela::println("VELA_DEMO={}", env::var("VELA_DEMO")->as_str());
+  env::remove_var("VELA_DEMO");
+  vela::println("after remove_var: {}", env::var("VELA_DEMO").error());
+  usize dirs = 0;
+  Option<vela::std::ffi::OsString> path_var = env::var_os("PATH");
+  if (path_var.is_some())
+    for (const PathBuf& d : env::split_paths(*path_var)) dirs += d->is_empty() ? 0 : 1;
+  vela::println("PATH has {} directories; current directory {}", dirs,
+                env::current_dir()->display());
+
+  // Files: a scratch directory under the temporary directory, a file written, read, copied
+  // and listed, then the whole tree removed.
+  auto since = vela::std::time::SystemTime::now().duration_since(vela::std::time::UNIX_EPOCH);
+  u64 stamp = since.is_ok() ? since->as_nanos() % 1000000007 : 0;
+  PathBuf scratch = env::temp_dir().as_path().join(vela::format("vela-demo-{}", stamp));
+  if (fs::create_dir_all(scratch.as_path().join("nested/deeper")).is_err()) return;
+  PathBuf notes = scratch.as_path().join("notes.txt");
+  (void)fs::write(notes, Str("first line\nsecond line\n"));
+  io::Result<fs::Metadata> m = fs::metadata(notes);
+  if (m.is_ok()) vela::println("notes.txt: {} bytes, {:?}", m->len(), m->permissions());
+  io::Result<u64> copied = fs::copy(notes, scratch.as_path().join("copy.txt"));
+  vela::println("copied {} bytes; read back {:?}", *copied,
+                fs::read_to_string(scratch.as_path().join("copy.txt"))->as_str());
+  io::Result<fs::ReadDir> listing = fs::read_dir(scratch);
+  usize files = 0, subdirs = 0;
+  if (listing.is_ok()) {
+    for (io::Result<fs::DirEntry>& e : *listing) {
+      if (e.is_err()) break;
+      auto t = e->file_type();
+      if (t.is_ok() && t->is_dir()) ++subdirs;
+      if (t.is_ok() && t->is_file()) ++files;
+    }
+  }
+  vela::println("the scratch directory holds {} files and {} directory", files, subdirs);
+  (void)fs::remove_dir_all(scratch);
+  vela::println("removed it: exists now {}", *fs::exists(scratch));
+}
+
 int demo_main() {
   vela::println("Vela runtime demo");
 
   // Arguments, as the runtime entry recorded them.
-  isize argc = vela::std::sys::args::unix::imp::ARGC.load();
-  vela::println("arguments: {}", argc);
+  vela::println("arguments: {:?}", vela::std::env::args_os());
 
   // Formatting: alignment, fill, signs, radixes, precision, Debug.
   vela::println("[{:>8}] [{:<8}] [{:^8}] [{:*^9}]", 42, "left", "mid", 7);
@@ -111,6 +190,9 @@ int demo_main() {
   }
   vela::println("{} sent squares summing to {}; {} threads could run at once", names.as_str(),
                 squares_sum, vela::thread::available_parallelism().unwrap().get());
+
+  tour_paths_files_and_environment();
+  tour_processes();
 
   vela::eprintln("(standard error is unbuffered; standard output is flushed at exit)");
   vela::print("no newline here, written by the exit flush");

@@ -57,6 +57,7 @@ ROOT_FILES = {
     "vela/sort.h": "public",
     "vela/vela.h": "public",
     "vela/detect.h": "public",
+    "vela/process.h": "public",
 }
 ALLOWED = {
     "core": {"core"},

@@ -5,8 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential g++ clang cmake ninja-build pkg-config git python3
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libdw-dev libelf-dev binutils
+  libgtest-dev libgmock-dev libbenchmark-dev curl
+  libdw-dev libelf-dev binutils gdb
   libunwind-dev libboost-stacktrace-dev hyperfine
   libfmt-dev libfast-float-dev libdouble-conversion-dev libsimdjson-dev libabsl-dev
   libboost-dev

@@ -10,6 +10,9 @@
  *   eintr eagain enospc eperm enosys eio ebadf epipe einval exdev eoverflow edquot enomem
  *   enoent eacces  fail with that errno without calling through
  *   errno:N        fail with errno N
+ *   gai:N          (getaddrinfo) fail with the resolver code -N, errno set to EIO
+ *   unixentry      (getaddrinfo) call through, then splice an AF_UNIX entry into the list
+ *                  after its first entry; the shim's freeaddrinfo takes it out again
  *
  * A step may be repeated: `eintr*3` (three calls), `short*` (every call from then on). When the
  * steps are used up the function passes through, unless the plan starts with `cycle:`, which
@@ -45,27 +48,35 @@
  * dlopen is interposed too: VELA_FAULT_DLOPEN lists shared objects that fail to load.
  *
  * Adding a function: one interposer below that asks `decide` and applies the step, in the
- * shape of the existing ones. */
+ * shape of the existing ones.
+ *
+ * gnu_get_libc_version reports the text of the environment variable VELA_FAULT_LIBC_VERSION
+ * when it is set (read on every call), so a test can play an older C library. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
 #include <pthread.h>
+#include <spawn.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/random.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/uio.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #define VISIBLE __attribute__((visibility("default")))
 
-enum action { PASS, FAIL, SHORT };
+enum action { PASS, FAIL, SHORT, GAI, UNIX_ENTRY };
 
 struct step {
   enum action action;
@@ -140,6 +151,16 @@ static int parse_step(const char* text, size_t len, struct step* s) {
     s->action = SHORT;
     if (colon) s->limit = (size_t)arg;
     return 0;
+  }
+  if (strcmp(word, "gai") == 0) {
+    if (!colon) return -1;
+    s->action = GAI;
+    s->err = (int)arg;
+    return 0;
+  }
+  if (strcmp(word, "unixentry") == 0) {
+    s->action = UNIX_ENTRY;
+    return colon ? -1 : 0;
   }
   if (strcmp(word, "errno") == 0) {
     if (!colon) return -1;
@@ -506,6 +527,20 @@ VISIBLE long syscall(long nr, ...) {
   return r;
 }
 
+VISIBLE int connect(int fd, const struct sockaddr* addr, socklen_t len) {
+  REAL(connect);
+  struct step s = decide("connect", fd, -1);
+  FAIL_IF(s);
+  return real_connect(fd, addr, len);
+}
+
+VISIBLE int accept4(int fd, struct sockaddr* addr, socklen_t* len, int flags) {
+  REAL(accept4);
+  struct step s = decide("accept4", fd, -1);
+  FAIL_IF(s);
+  return real_accept4(fd, addr, len, flags);
+}
+
 VISIBLE int poll(struct pollfd* fds, nfds_t n, int timeout) {
   REAL(poll);
   struct step s = decide("poll", n > 0 ? fds[0].fd : -1, -1);
@@ -571,6 +606,87 @@ VISIBLE int open64(const char* path, int flags, ...) {
   return traced_open("open64", path, flags, mode);
 }
 
+VISIBLE int gethostname(char* name, size_t len) {
+  REAL(gethostname);
+  struct step s = decide("gethostname", -1, -1);
+  FAIL_IF(s);
+  return real_gethostname(name, len);
+}
+
+VISIBLE int __res_init(void) {
+  REAL(__res_init);
+  struct step s = decide("__res_init", -1, -1);
+  FAIL_IF(s);
+  return real___res_init();
+}
+
+VISIBLE const char* gnu_get_libc_version(void) {
+  REAL(gnu_get_libc_version);
+  const char* fake = getenv("VELA_FAULT_LIBC_VERSION");
+  return fake ? fake : real_gnu_get_libc_version();
+}
+
+/* The AF_UNIX entries spliced into resolver lists, so that freeaddrinfo can take them out. */
+#define MAX_EXTRA 16
+static struct addrinfo* extra[MAX_EXTRA];
+
+static int is_extra(const struct addrinfo* ai) {
+  for (int i = 0; i < MAX_EXTRA; ++i)
+    if (extra[i] == ai) return i;
+  return -1;
+}
+
+static struct addrinfo* make_unix_entry(void) {
+  struct addrinfo* ai = calloc(1, sizeof *ai + sizeof(struct sockaddr_un));
+  struct sockaddr_un* un = (struct sockaddr_un*)(ai + 1);
+  un->sun_family = AF_UNIX;
+  strcpy(un->sun_path, "/not/an/ip/address");
+  ai->ai_family = AF_UNIX;
+  ai->ai_socktype = SOCK_STREAM;
+  ai->ai_addrlen = sizeof *un;
+  ai->ai_addr = (struct sockaddr*)un;
+  return ai;
+}
+
+VISIBLE int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
+                        struct addrinfo** res) {
+  REAL(getaddrinfo);
+  struct step s = decide("getaddrinfo", -1, -1);
+  FAIL_IF(s);
+  if (s.action == GAI) {
+    errno = EIO;
+    return -s.err;
+  }
+  int r = real_getaddrinfo(node, service, hints, res);
+  if (r != 0 || s.action != UNIX_ENTRY || *res == NULL) return r;
+  pthread_mutex_lock(&lock);
+  int slot = is_extra(NULL);
+  if (slot >= 0) {
+    struct addrinfo* ai = make_unix_entry();
+    extra[slot] = ai;
+    ai->ai_next = (*res)->ai_next;
+    (*res)->ai_next = ai;
+  }
+  pthread_mutex_unlock(&lock);
+  return r;
+}
+
+VISIBLE void freeaddrinfo(struct addrinfo* ai) {
+  REAL(freeaddrinfo);
+  pthread_mutex_lock(&lock);
+  for (struct addrinfo* p = ai; p != NULL; p = p->ai_next) {
+    int slot;
+    while (p->ai_next != NULL && (slot = is_extra(p->ai_next)) >= 0) {
+      struct addrinfo* gone = p->ai_next;
+      p->ai_next = gone->ai_next;
+      extra[slot] = NULL;
+      free(gone);
+    }
+  }
+  pthread_mutex_unlock(&lock);
+  real_freeaddrinfo(ai);
+}
+
 /* dlopen: the shared objects named in VELA_FAULT_DLOPEN (a comma-separated list of exact names,
  * such as "libdw.so.1,libelf.so.1") fail to load, as if they were not installed. */
 static int refused_library(const char* file) {
@@ -591,4 +707,41 @@ VISIBLE void* dlopen(const char* file, int mode) {
   REAL(dlopen);
   if (refused_library(file)) return NULL;
   return real_dlopen(file, mode);
+}
+
+/* Process calls. posix_spawnp reports failure as its result, not through errno. */
+VISIBLE pid_t fork(void) {
+  REAL(fork);
+  struct step s = decide("fork", -1, -1);
+  FAIL_IF(s);
+  return real_fork();
+}
+
+VISIBLE int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
+                         const posix_spawnattr_t* attr, char* const argv[], char* const envp[]) {
+  REAL(posix_spawnp);
+  struct step s = decide("posix_spawnp", -1, -1);
+  if (s.action == FAIL) return s.err;
+  return real_posix_spawnp(pid, file, actions, attr, argv, envp);
+}
+
+VISIBLE int execvp(const char* file, char* const argv[]) {
+  REAL(execvp);
+  struct step s = decide("execvp", -1, -1);
+  FAIL_IF(s);
+  return real_execvp(file, argv);
+}
+
+VISIBLE ssize_t recv(int fd, void* buf, size_t n, int flags) {
+  REAL(recv);
+  struct step s = decide("recv", fd, -1);
+  FAIL_IF(s);
+  return real_recv(fd, buf, cut(s, n), flags);
+}
+
+VISIBLE pid_t waitpid(pid_t pid, int* status, int options) {
+  REAL(waitpid);
+  struct step s = decide("waitpid", -1, -1);
+  FAIL_IF(s);
+  return real_waitpid(pid, status, options);
 }

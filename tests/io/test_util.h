@@ -14,6 +14,7 @@
 #include "vela/std/panic/catch_unwind.h"
 #include "vela/std/panicking/hook.h"
 #include "vela/std/panicking/payloads.h"
+#include "vela/std/path/path.h"
 
 namespace vela::test::io {
 
@@ -25,6 +26,17 @@ inline ::std::string text(vela::Str s) {
 }
 inline ::std::string text(vela::Slice<vela::u8> s) {
   return ::std::string(reinterpret_cast<const char*>(s.data()), s.len());
+}
+inline ::std::string text(vela::std::ffi::OsStr s) {
+  return text(s.as_encoded_bytes());
+}
+inline ::std::string text(const vela::std::path::PathBuf& p) {
+  return text(p.as_os_str());
+}
+// The bytes of a std::string as an OsStr (which may hold any bytes, NUL included).
+inline vela::std::ffi::OsStr os(const ::std::string& s) {
+  return vela::std::ffi::OsStr::from_encoded_bytes_unchecked(
+      vela::Slice<vela::u8>(reinterpret_cast<const vela::u8*>(s.data()), s.size()));
 }
 
 template <class T>

@@ -4,7 +4,6 @@
 // order ("intact"), or the error was reported and what arrived is an exact prefix.
 //
 //   LD_PRELOAD=libvela_fault.so tp_fault_io SCENARIO
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -15,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/fault/shim_control.h"
 #include "tests/io/fd_file.h"
 #include "vela/format.h"
 #include "vela/print.h"
@@ -33,17 +33,10 @@ using vela::test::io::FdFile;
 using vela::test::io::pattern;
 using vela::test::io::slurp;
 
-int (*fault_plan)(const char*);
-void (*fault_clear)();
-unsigned long (*fault_calls)(const char*);
-unsigned long (*fault_injected)(const char*);
-
-void plan(const std::string& spec) {
-  if (fault_plan(spec.c_str()) != 0) {
-    printf("bad plan %s\n", spec.c_str());
-    exit(3);
-  }
-}
+using vela::test::fault::fault_calls;
+using vela::test::fault::fault_clear;
+using vela::test::fault::fault_injected;
+using vela::test::fault::plan;
 
 std::string dir;
 std::string path(const char* name) {
@@ -339,13 +332,7 @@ void println_enospc() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fault_plan = reinterpret_cast<int (*)(const char*)>(dlsym(RTLD_DEFAULT, "vela_fault_plan"));
-  fault_clear = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "vela_fault_clear"));
-  fault_calls =
-      reinterpret_cast<unsigned long (*)(const char*)>(dlsym(RTLD_DEFAULT, "vela_fault_calls"));
-  fault_injected =
-      reinterpret_cast<unsigned long (*)(const char*)>(dlsym(RTLD_DEFAULT, "vela_fault_injected"));
-  if (!fault_plan || !fault_clear || !fault_calls || !fault_injected) {
+  if (!vela::test::fault::bind_shim()) {
     printf("the fault shim is not loaded\n");
     return 2;
   }

@@ -3,14 +3,13 @@
 #include "vela/core/fmt/builders.h"
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/fmt/front_end.h"
-#include "vela/core/str/validations.h"
 #include "vela/core/sync/atomic.h"
 #include "vela/std/backtrace/current_dir.h"
 #include "vela/std/backtrace/fmt.h"
 #include "vela/std/backtrace/symbol_name.h"
 #include "vela/std/backtrace/symbolize/cache.h"
+#include "vela/std/env/vars.h"
 #include "vela/std/sys/backtrace/lock.h"
-#include "vela/std/sys/pal/unix/os.h"
 #include "vela/std/sys/sync/once/futex.h"
 
 namespace vela::std::backtrace {
@@ -32,14 +31,12 @@ namespace {
 // Whether capture captures: 0 not decided, 1 disabled, 2 enabled.
 Atomic<u8> ENABLED{0};
 
-// "set and valid Unicode": the variable's value, or none.
-Option<Str> env_text(const char* name) {
-  const char* value = sys::pal::unix::os::getenv(name);
-  if (value == nullptr) return None;
-  auto text =
-      core::str::from_utf8(Slice<u8>(reinterpret_cast<const u8*>(value), __builtin_strlen(value)));
-  if (text.is_err()) return None;
-  return Option<Str>(*text);
+// "set and valid Unicode": the variable's value, or none. Read through the environment
+// functions, so under the environment lock like every other read of this library.
+Option<::vela::alloc::string::String> env_text(const char* name) {
+  auto value = env::var(name);
+  if (value.is_err()) return None;
+  return Option<::vela::alloc::string::String>(::std::move(*value));
 }
 
 bool enabled() {
@@ -52,11 +49,11 @@ bool enabled() {
       break;
   }
   bool on;
-  if (Option<Str> lib = env_text("VELA_LIB_BACKTRACE"); lib.is_some()) {
-    on = *lib != "0";
+  if (auto lib = env_text("VELA_LIB_BACKTRACE"); lib.is_some()) {
+    on = lib->as_str() != "0";
   } else {
-    Option<Str> any = env_text("VELA_BACKTRACE");
-    on = any.is_some() && *any != "0";
+    auto any = env_text("VELA_BACKTRACE");
+    on = any.is_some() && any->as_str() != "0";
   }
   // Concurrent first callers compute the same answer; a plain store is enough.
   ENABLED.store(on ? 2 : 1, Ordering::Relaxed);

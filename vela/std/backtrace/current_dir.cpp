@@ -1,11 +1,11 @@
 #include "vela/std/backtrace/current_dir.h"
 
-#include "vela/std/sys/pal/unix/getcwd.h"
+#include "vela/std/env/paths.h"
 
 namespace vela::std::backtrace {
 
 core::option::Option<path::PathBuf> current_dir() {
-  io::Result<path::PathBuf> cwd = sys::pal::unix::os::getcwd();
+  io::Result<path::PathBuf> cwd = env::current_dir();
   if (cwd.is_err()) return core::option::None;
   return core::option::Option<path::PathBuf>(::std::move(*cwd));
 }

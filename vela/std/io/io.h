@@ -1,4 +1,4 @@
-// std::io: errors, the Read/Write/BufRead interfaces and their algorithms, pipes, copying,
+// std::io: errors, the Read/Write/BufRead/Seek interfaces and their algorithms, pipes, copying,
 // in-memory streams and formatted writing.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "vela/std/io/io_slice.h"
 #include "vela/std/io/pipe.h"
 #include "vela/std/io/read.h"
+#include "vela/std/io/seek.h"
 #include "vela/std/io/util.h"
 #include "vela/std/io/write.h"
 #include "vela/std/io/write_fmt.h"

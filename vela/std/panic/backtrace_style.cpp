@@ -1,8 +1,7 @@
 #include "vela/std/panic/backtrace_style.h"
 
-#include "vela/core/str/str.h"
 #include "vela/core/sync/atomic.h"
-#include "vela/std/sys/pal/unix/os.h"
+#include "vela/std/env/vars.h"
 
 namespace vela::std::panic {
 namespace {
@@ -24,11 +23,12 @@ core::option::Option<BacktraceStyle> from_cache(u8 value) {
 }
 
 BacktraceStyle from_environment() {
-  // Read straight from the C environment; this is the one place the variable is consulted.
-  const char* value = sys::pal::unix::os::getenv("VELA_BACKTRACE");
-  if (value == nullptr) return BacktraceStyle::Off;
-  if (Str(value) == "full") return BacktraceStyle::Full;
-  if (Str(value) == "0") return BacktraceStyle::Off;
+  // Read under the environment lock like every other variable, so a thread setting variables
+  // meanwhile cannot move the table under the read.
+  Option<ffi::OsString> value = env::var_os("VELA_BACKTRACE");
+  if (value.is_none()) return BacktraceStyle::Off;
+  if (*value == ffi::OsStr("full")) return BacktraceStyle::Full;
+  if (*value == ffi::OsStr("0")) return BacktraceStyle::Off;
   return BacktraceStyle::Short;
 }
 

@@ -107,6 +107,15 @@ class Path {
   // The lossy text form for formatting: `vela::format("{}", path.display())`.
   Display display() const;
 
+  // File-system queries (through stat, or lstat for is_symlink): false on any error.
+  bool is_file() const;
+  bool is_dir() const;
+  bool is_symlink() const;
+  bool exists() const;
+  // Whether the path names something (links followed), or the error that keeps it from
+  // being known (NotFound is the answer false, not an error).
+  [[nodiscard]] io::Result<bool> try_exists() const;
+
  private:
   ffi::OsStr inner_;
 };
@@ -151,6 +160,8 @@ class PathBuf {
   };
   Arrow operator->() const { return Arrow{as_path()}; }
   Path operator*() const { return as_path(); }
+  // The lossy text form, as Path::display.
+  Display display() const { return as_path().display(); }
 
   usize capacity() const { return inner_.capacity(); }
   void reserve(usize additional) { inner_.reserve(additional); }

@@ -1,5 +1,6 @@
 #include "vela/std/process/exit.h"
 
+#include "vela/core/fmt/builders.h"
 #include "vela/core/panicking/entry_points.h"
 #include "vela/std/rt/process_state.h"
 #include "vela/std/sys/pal/unix/os.h"
@@ -21,6 +22,30 @@ void ExitCode::exit_process() const {
 }
 
 }  // namespace vela::std::process
+
+namespace vela::core::fmt {
+
+namespace {
+
+struct UnixExitStatus {
+  u8 code;
+};
+
+}  // namespace
+
+template <>
+struct Debug<UnixExitStatus> {
+  static Result fmt(const UnixExitStatus& s, Formatter& f) {
+    return f.debug_tuple("unix_exit_status").field(s.code).finish();
+  }
+};
+
+Result Debug<::vela::std::process::ExitCode>::fmt(const ::vela::std::process::ExitCode& c,
+                                                  Formatter& f) {
+  return f.debug_tuple("ExitCode").field(UnixExitStatus{c.to_u8()}).finish();
+}
+
+}  // namespace vela::core::fmt
 
 namespace __velac {
 void __vela_abort() {

@@ -1,6 +1,7 @@
 // Ending the process: through cleanup (exit) or at once (abort).
 #pragma once
 
+#include "vela/core/fmt/formatter.h"
 #include "vela/types.h"
 
 namespace vela::std::process {
@@ -29,3 +30,11 @@ inline constexpr ExitCode ExitCode::SUCCESS{0};
 inline constexpr ExitCode ExitCode::FAILURE{1};
 
 }  // namespace vela::std::process
+
+namespace vela::core::fmt {
+// ExitCode(unix_exit_status(1))
+template <>
+struct Debug<::vela::std::process::ExitCode> {
+  static Result fmt(const ::vela::std::process::ExitCode& c, Formatter& f);
+};
+}  // namespace vela::core::fmt

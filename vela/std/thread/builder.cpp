@@ -4,9 +4,9 @@
 #include "vela/core/option/option_fmt.h"
 #include "vela/core/panicking/panic.h"
 #include "vela/core/str/methods.h"
+#include "vela/std/env/vars.h"
 #include "vela/std/io/stdio.h"
 #include "vela/std/rt/rtabort.h"
-#include "vela/std/sys/pal/unix/os.h"
 #include "vela/std/thread/current.h"
 
 namespace vela::std::thread {
@@ -17,9 +17,12 @@ usize Builder::min_stack() {
   const usize cached = MIN.load(Ordering::Relaxed);
   if (cached != 0) return cached - 1;
   usize amount = sys::thread::unix::DEFAULT_MIN_STACK_SIZE;
-  if (const char* value = sys::pal::unix::os::getenv("VELA_MIN_STACK")) {
-    // A value that is not an unsigned integer is ignored in favour of the default.
-    auto parsed = Str(value, __builtin_strlen(value)).parse<usize>();
+  // Read under the environment lock, as every variable is; a value that is not an unsigned
+  // integer is ignored in favour of the default.
+  Option<ffi::OsString> value = env::var_os("VELA_MIN_STACK");
+  Option<Str> text = value.is_some() ? value->as_os_str().to_str() : Option<Str>();
+  if (text.is_some()) {
+    auto parsed = text->parse<usize>();
     if (parsed.is_ok()) amount = *parsed;
   }
   // The largest size cannot be stored plus one; it is no more possible as a stack than the

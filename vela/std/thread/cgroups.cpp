@@ -8,9 +8,11 @@
 #include "vela/core/option/option.h"
 #include "vela/core/str/methods.h"
 #include "vela/core/str/validations.h"
+#include "vela/std/fs/file.h"
+#include "vela/std/fs/fs.h"
 #include "vela/std/io/buffered/bufreader.h"
 #include "vela/std/io/read.h"
-#include "vela/std/sys/fs/open_path.h"
+#include "vela/std/path/path.h"
 #include "vela/std/sys/thread/unix.h"
 
 namespace vela::std::thread::cgroups {
@@ -85,36 +87,16 @@ Option<Str> parent(Str path) {
   return end == 0 ? Str("/") : path.unchecked_to(end);
 }
 
-// STAND-IN for File until the file system layer exists: a reader over a descriptor opened by
-// path.
-class FileReader final : public io::Read {
- public:
-  explicit FileReader(sys::fd::unix::FileDesc fd) : fd_(::std::move(fd)) {}
-  io::Result<usize> read(MutSlice<u8> buf) override { return fd_.read(buf); }
-  io::Result<usize> read_to_end(Vec<u8>& buf) override { return fd_.read_to_end(buf); }
-
- private:
-  sys::fd::unix::FileDesc fd_;
-};
-
-Option<FileReader> open(Str path) {
-  auto fd = sys::fs::open_path::open_read_only(path);
-  if (fd.is_err()) return None;
-  return FileReader(::std::move(*fd));
-}
-
 bool exists(Str path) {
-  auto e = sys::fs::open_path::try_exists(path);
+  auto e = path::Path(path).try_exists();
   return e.is_ok() && *e;
 }
 
 // A whole file; nothing when it cannot be opened or read.
 Option<Vec<u8>> read_file(Str path) {
-  Option<FileReader> file = open(path);
-  if (file.is_none()) return None;
-  Vec<u8> content = Vec<u8>::with_capacity(128);
-  if (file->read_to_end(content).is_err()) return None;
-  return content;
+  auto content = fs::read(path);
+  if (content.is_err()) return None;
+  return ::std::move(*content);
 }
 
 usize min(usize a, usize b) {
@@ -214,9 +196,9 @@ struct V1Mount {
 // and joined with it what of the group path lies below the mounted subdirectory.
 V1Mount find_mountpoint(Str mountinfo, Str group) {
   V1Mount found;
-  Option<FileReader> file = open(mountinfo);
-  if (file.is_none()) return found;
-  io::buffered::bufreader::BufReader<FileReader> lines(::std::move(*file));
+  auto file = fs::File::open(mountinfo);
+  if (file.is_err()) return found;
+  io::buffered::bufreader::BufReader<fs::File> lines(::std::move(*file));
   String raw;
   for (;; raw.clear()) {
     auto n = lines.read_line(raw);

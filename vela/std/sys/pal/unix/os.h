@@ -7,6 +7,8 @@
 #pragma once
 
 #include "vela/alloc/string/string.h"
+#include "vela/core/option/option.h"
+#include "vela/core/str/str.h"
 #include "vela/types.h"
 
 #ifdef unix
@@ -50,8 +52,14 @@ void pause();
 // The C library's abort: SIGABRT now, nothing flushed.
 [[noreturn]] void abort_internal();
 
-// The value of `name` in the C environment, or null. The text lives in the environment
-// itself: the caller reads or copies it at once, before anything can change the environment.
-const char* getenv(const char* name);
+// The C library's version as major and minor number.
+struct GlibcVersion {
+  usize major;
+  usize minor;
+};
+// gnu_get_libc_version() read as "major.minor[.anything]"; none when it cannot be read.
+[[nodiscard]] Option<GlibcVersion> glibc_version();
+// The reading of such a text: the first two '.'-separated parts as decimal numbers.
+[[nodiscard]] Option<GlibcVersion> parse_glibc_version(Str text);
 
 }  // namespace vela::std::sys::pal::unix::os
