@@ -10,8 +10,8 @@
 #include "vela/core/fmt/traits.h"
 #include "vela/core/fmt/write.h"
 #include "vela/core/option/option.h"
-#include "vela/slice.h"
 #include "vela/core/str/str.h"
+#include "vela/slice.h"
 #include "vela/types.h"
 
 namespace vela::core::num::fmt {
