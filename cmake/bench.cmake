@@ -43,6 +43,12 @@ if(TARGET bench_btree)
   endif()
 endif()
 
+# absl::flat_hash_map is the hash map benchmarks' peer beside std::unordered_map.
+if(absl_FOUND AND TARGET bench_hash_map)
+  target_link_libraries(bench_hash_map PRIVATE absl::flat_hash_map absl::hash)
+  target_compile_definitions(bench_hash_map PRIVATE VELA_BENCH_HAVE_ABSL=1)
+endif()
+
 # The backtrace benchmarks' peers: Boost.Stacktrace over libbacktrace and libdw's dwfl (libunwind
 # is opened with dlopen);
 # and the two hello-world programs whose start-up they time.
