@@ -9,6 +9,7 @@
 
 #include "vela/alloc/collections/btree/map.h"
 #include "vela/alloc/collections/btree/set.h"
+#include "vela/std/process/process.h"
 #include "vela/std/thread/thread.h"
 #include "vela/vela.h"
 
@@ -174,6 +175,38 @@ int run() {
   vela::std::os::fd::BorrowedFd borrowed_fd = owned_fd.as_fd();
   vela::std::fs::File file = vela::std::fs::File::from(vela::std::os::fd::OwnedFd::from_raw_fd(42));
 
+  // Processes. Wait statuses, one of each kind the status decodes.
+  namespace proc = vela::std::process;
+  proc::ExitStatus status_ok = proc::ExitStatus::from_raw(0);
+  proc::ExitStatus status_code = proc::ExitStatus::from_raw(3 << 8);
+  proc::ExitStatus status_killed = proc::ExitStatus::from_raw(9);
+  proc::ExitStatus status_core = proc::ExitStatus::from_raw(11 | 0x80);
+  proc::ExitStatus status_stopped = proc::ExitStatus::from_raw(0x137F);
+  proc::ExitStatus status_continued = proc::ExitStatus::from_raw(0xFFFF);
+  proc::ExitStatus status_odd = proc::ExitStatus::from_raw(0xFF);
+  Result<vela::Unit, proc::ExitStatusError> status_error = status_code.exit_ok();
+  proc::ExitCode exit_code = proc::ExitCode(42);
+  // Commands: one with a directory and environment changes, one that starts from an empty
+  // environment with another argument 0 and bytes that are not text.
+  proc::Command command("ls");
+  command.arg("-l").arg("a b").current_dir("/tmp").env("A", "1").env_remove("B").env("Q", "it's");
+  proc::Command command_odd("/bin/prog");
+  Vec<vela::u8> odd_arg = {'x', 0xff, '"'};
+  command_odd.env_clear().arg0("tool").arg(
+      vela::std::ffi::OsStr::from_encoded_bytes_unchecked(odd_arg.as_slice()));
+  // A child handle on a made-up pid with its pidfd and two pipe ends at fixed numbers; it is
+  // never waited for or signalled.
+  int pipe_sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  for (int fd : {43, 44, 45}) ::dup3(pipe_sock, fd, O_CLOEXEC);
+  ::close(pipe_sock);
+  using vela::std::sys::fd::unix::FileDesc;
+  proc::Child child(vela::std::sys::process::unix::Process(4242, 45),
+                    Option<proc::ChildStdin>(proc::ChildStdin(FileDesc::from_raw_fd(43))),
+                    Option<proc::ChildStdout>(proc::ChildStdout(FileDesc::from_raw_fd(44))),
+                    vela::None);
+  proc::Output output{proc::ExitStatus::from_raw(1 << 8), Vec<vela::u8>{'h', 'i', '\n'},
+                      Vec<vela::u8>{0xff, '\n'}};
+
   // Threads: the main thread's handle and a named one made without spawning.
   vela::std::thread::Thread main_thread = vela::thread::current();
   vela::std::thread::ThreadId main_id = main_thread.id();
@@ -245,6 +278,19 @@ int run() {
                           &owned_fd,
                           &borrowed_fd,
                           &file,
+                          &status_ok,
+                          &status_code,
+                          &status_killed,
+                          &status_core,
+                          &status_stopped,
+                          &status_continued,
+                          &status_odd,
+                          &status_error,
+                          &exit_code,
+                          &command,
+                          &command_odd,
+                          &child,
+                          &output,
                           &main_thread,
                           &main_id,
                           &worker};
