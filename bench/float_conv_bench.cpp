@@ -130,23 +130,59 @@ vela::core::fmt::FormattingOptions precision_options(uint16_t p) {
 }
 
 // ---------------------------------------------------------------- shortest
+//
+// Shortest digits, compared in the same notation on both sides: fixed notation (Display,
+// beside std::to_chars fixed), exponent notation (LowerExp, beside std::to_chars scientific and
+// double-conversion's shortest exponential) and the notation that switches to an exponent for
+// values from 1e16 and below 1e-4 (Debug, beside {fmt}'s "{}", which switches at the same
+// points).
 
-void f64_shortest_vela(benchmark::State& s) {
+template <class T, class Fn>
+void to_chars_loop(benchmark::State& s, const std::vector<T>& values, Fn fn) {
+  size_t i = 0;
+  // Fixed notation of the extreme doubles runs to some 330 characters.
+  char buf[512];
+  for (auto _ : s) {
+    auto r = fn(buf, buf + sizeof(buf), values[i++ & (N - 1)]);
+    benchmark::DoNotOptimize(r.ptr);
+  }
+}
+template <class T>
+void fmt_general_loop(benchmark::State& s, const std::vector<T>& values) {
+  size_t i = 0;
+  char buf[64];
+  for (auto _ : s) {
+    auto end = fmt::format_to(buf, "{}", values[i++ & (N - 1)]);
+    benchmark::DoNotOptimize(end);
+  }
+}
+template <class T>
+auto to_chars_fixed(char* first, char* last, T v) {
+  return std::to_chars(first, last, v, std::chars_format::fixed);
+}
+template <class T>
+auto to_chars_scientific(char* first, char* last, T v) {
+  return std::to_chars(first, last, v, std::chars_format::scientific);
+}
+
+void f64_shortest_fixed_vela(benchmark::State& s) {
   vela_format<vela::core::fmt::Display>(s, random_doubles(), {});
 }
-// The same digits in exponent notation, without the long runs of zeros that
-// fixed notation writes for large and small values.
+void f64_shortest_fixed_to_chars(benchmark::State& s) {
+  to_chars_loop(s, random_doubles(), to_chars_fixed<double>);
+}
+// Values of everyday size, where fixed notation has no long runs of zeros.
+void f64_shortest_fixed_moderate_vela(benchmark::State& s) {
+  vela_format<vela::core::fmt::Display>(s, moderate_doubles(), {});
+}
+void f64_shortest_fixed_moderate_to_chars(benchmark::State& s) {
+  to_chars_loop(s, moderate_doubles(), to_chars_fixed<double>);
+}
 void f64_shortest_exp_vela(benchmark::State& s) {
   vela_format<vela::core::fmt::LowerExp>(s, random_doubles(), {});
 }
 void f64_shortest_exp_to_chars(benchmark::State& s) {
-  size_t i = 0;
-  char buf[64];
-  for (auto _ : s) {
-    auto r = std::to_chars(buf, buf + sizeof(buf), random_doubles()[i++ & (N - 1)],
-                           std::chars_format::scientific);
-    benchmark::DoNotOptimize(r.ptr);
-  }
+  to_chars_loop(s, random_doubles(), to_chars_scientific<double>);
 }
 void f64_shortest_exp_double_conversion(benchmark::State& s) {
   const auto& conv = double_conversion::DoubleToStringConverter::EcmaScriptConverter();
@@ -158,78 +194,30 @@ void f64_shortest_exp_double_conversion(benchmark::State& s) {
     benchmark::DoNotOptimize(sb.Finalize());
   }
 }
-
-void f64_shortest_fmt(benchmark::State& s) {
-  size_t i = 0;
-  char buf[64];
-  for (auto _ : s) {
-    auto end = fmt::format_to(buf, "{}", random_doubles()[i++ & (N - 1)]);
-    benchmark::DoNotOptimize(end);
-  }
+void f64_shortest_debug_vela(benchmark::State& s) {
+  vela_format<vela::core::fmt::Debug>(s, random_doubles(), {});
 }
-void f64_shortest_to_chars(benchmark::State& s) {
-  size_t i = 0;
-  char buf[64];
-  for (auto _ : s) {
-    auto r = std::to_chars(buf, buf + sizeof(buf), random_doubles()[i++ & (N - 1)]);
-    benchmark::DoNotOptimize(r.ptr);
-  }
-}
-void f64_shortest_double_conversion(benchmark::State& s) {
-  const auto& conv = double_conversion::DoubleToStringConverter::EcmaScriptConverter();
-  size_t i = 0;
-  char buf[64];
-  for (auto _ : s) {
-    double_conversion::StringBuilder sb(buf, sizeof(buf));
-    conv.ToShortest(random_doubles()[i++ & (N - 1)], &sb);
-    benchmark::DoNotOptimize(sb.Finalize());
-  }
-}
-void f64_shortest_snprintf(benchmark::State& s) {
-  size_t i = 0;
-  char buf[64];
-  for (auto _ : s) {
-    benchmark::DoNotOptimize(
-        std::snprintf(buf, sizeof(buf), "%.17g", random_doubles()[i++ & (N - 1)]));
-  }
+void f64_shortest_debug_fmt(benchmark::State& s) {
+  fmt_general_loop(s, random_doubles());
 }
 
-void f32_shortest_vela(benchmark::State& s) {
+void f32_shortest_fixed_vela(benchmark::State& s) {
   vela_format<vela::core::fmt::Display>(s, random_floats(), {});
 }
-void f32_shortest_fmt(benchmark::State& s) {
-  size_t i = 0;
-  char buf[64];
-  for (auto _ : s) {
-    auto end = fmt::format_to(buf, "{}", random_floats()[i++ & (N - 1)]);
-    benchmark::DoNotOptimize(end);
-  }
+void f32_shortest_fixed_to_chars(benchmark::State& s) {
+  to_chars_loop(s, random_floats(), to_chars_fixed<float>);
 }
-void f32_shortest_to_chars(benchmark::State& s) {
-  size_t i = 0;
-  char buf[64];
-  for (auto _ : s) {
-    auto r = std::to_chars(buf, buf + sizeof(buf), random_floats()[i++ & (N - 1)]);
-    benchmark::DoNotOptimize(r.ptr);
-  }
+void f32_shortest_exp_vela(benchmark::State& s) {
+  vela_format<vela::core::fmt::LowerExp>(s, random_floats(), {});
 }
-void f32_shortest_double_conversion(benchmark::State& s) {
-  const auto& conv = double_conversion::DoubleToStringConverter::EcmaScriptConverter();
-  size_t i = 0;
-  char buf[64];
-  for (auto _ : s) {
-    double_conversion::StringBuilder sb(buf, sizeof(buf));
-    conv.ToShortestSingle(random_floats()[i++ & (N - 1)], &sb);
-    benchmark::DoNotOptimize(sb.Finalize());
-  }
+void f32_shortest_exp_to_chars(benchmark::State& s) {
+  to_chars_loop(s, random_floats(), to_chars_scientific<float>);
 }
-void f32_shortest_snprintf(benchmark::State& s) {
-  size_t i = 0;
-  char buf[64];
-  for (auto _ : s) {
-    benchmark::DoNotOptimize(
-        std::snprintf(buf, sizeof(buf), "%.9g", random_floats()[i++ & (N - 1)]));
-  }
+void f32_shortest_debug_vela(benchmark::State& s) {
+  vela_format<vela::core::fmt::Debug>(s, random_floats(), {});
+}
+void f32_shortest_debug_fmt(benchmark::State& s) {
+  fmt_general_loop(s, random_floats());
 }
 
 // ------------------------------------------------------------- precision 6
@@ -343,19 +331,21 @@ void parse_short_strtod(benchmark::State& s) {
 }  // namespace
 
 #define JOB(job, impl) BENCHMARK(job##_##impl)->Name(#job "/" #impl)
-JOB(f64_shortest, vela);
-JOB(f64_shortest, fmt);
-JOB(f64_shortest, to_chars);
-JOB(f64_shortest, double_conversion);
-JOB(f64_shortest, snprintf);
+JOB(f64_shortest_fixed, vela);
+JOB(f64_shortest_fixed, to_chars);
+JOB(f64_shortest_fixed_moderate, vela);
+JOB(f64_shortest_fixed_moderate, to_chars);
 JOB(f64_shortest_exp, vela);
 JOB(f64_shortest_exp, to_chars);
 JOB(f64_shortest_exp, double_conversion);
-JOB(f32_shortest, vela);
-JOB(f32_shortest, fmt);
-JOB(f32_shortest, to_chars);
-JOB(f32_shortest, double_conversion);
-JOB(f32_shortest, snprintf);
+JOB(f64_shortest_debug, vela);
+JOB(f64_shortest_debug, fmt);
+JOB(f32_shortest_fixed, vela);
+JOB(f32_shortest_fixed, to_chars);
+JOB(f32_shortest_exp, vela);
+JOB(f32_shortest_exp, to_chars);
+JOB(f32_shortest_debug, vela);
+JOB(f32_shortest_debug, fmt);
 JOB(f64_fixed6, vela);
 JOB(f64_fixed6, fmt);
 JOB(f64_fixed6, to_chars);

@@ -1,4 +1,5 @@
 // Uncontended lock and unlock: the futex mutex beside pthread_mutex and ::std::mutex.
+// Each job is named "<job>/<implementation>".
 #include <pthread.h>
 
 #include <mutex>
@@ -17,7 +18,7 @@ void BM_FutexMutexLockUnlock(benchmark::State& state) {
     m.unlock();
   }
 }
-BENCHMARK(BM_FutexMutexLockUnlock);
+BENCHMARK(BM_FutexMutexLockUnlock)->Name("mutex_lock_unlock/vela");
 
 void BM_PthreadMutexLockUnlock(benchmark::State& state) {
   pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
@@ -27,7 +28,7 @@ void BM_PthreadMutexLockUnlock(benchmark::State& state) {
     pthread_mutex_unlock(&m);
   }
 }
-BENCHMARK(BM_PthreadMutexLockUnlock);
+BENCHMARK(BM_PthreadMutexLockUnlock)->Name("mutex_lock_unlock/pthread");
 
 void BM_StdMutexLockUnlock(benchmark::State& state) {
   std::mutex m;
@@ -37,7 +38,7 @@ void BM_StdMutexLockUnlock(benchmark::State& state) {
     m.unlock();
   }
 }
-BENCHMARK(BM_StdMutexLockUnlock);
+BENCHMARK(BM_StdMutexLockUnlock)->Name("mutex_lock_unlock/std_mutex");
 
 }  // namespace
 

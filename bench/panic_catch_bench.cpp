@@ -1,5 +1,6 @@
-// Catching: the cost of a catch around a closure that returns, and of a caught panic, beside
-// a plain indirect call and a C++ throw and catch.
+// Catching, each job named "<job>/<implementation>": catch_returning is a catch around a
+// closure that returns, beside calling the closure through a function pointer; caught_panic is a
+// panic raised and caught, beside a C++ throw and catch of an int.
 #include <benchmark/benchmark.h>
 
 #include "vela/core/panicking/panic.h"
@@ -34,7 +35,7 @@ void BM_ClosureThroughFunctionPointer(benchmark::State& state) {
     benchmark::DoNotOptimize(c.x);
   }
 }
-BENCHMARK(BM_ClosureThroughFunctionPointer);
+BENCHMARK(BM_ClosureThroughFunctionPointer)->Name("catch_returning/indirect_call");
 
 void BM_CatchUnwindReturning(benchmark::State& state) {
   Closure c{1};
@@ -44,7 +45,7 @@ void BM_CatchUnwindReturning(benchmark::State& state) {
     benchmark::DoNotOptimize(c.x);
   }
 }
-BENCHMARK(BM_CatchUnwindReturning);
+BENCHMARK(BM_CatchUnwindReturning)->Name("catch_returning/vela");
 
 __attribute__((noinline)) void throw_int(int x) {
   throw x;
@@ -64,7 +65,7 @@ void BM_CxxThrowCatchInt(benchmark::State& state) {
     benchmark::DoNotOptimize(x);
   }
 }
-BENCHMARK(BM_CxxThrowCatchInt);
+BENCHMARK(BM_CxxThrowCatchInt)->Name("caught_panic/cxx_throw_catch");
 
 void BM_CaughtPanic(benchmark::State& state) {
   // A silent hook: the report is not what is measured.
@@ -76,7 +77,7 @@ void BM_CaughtPanic(benchmark::State& state) {
   }
   (void)vela::std::panicking::take_hook();
 }
-BENCHMARK(BM_CaughtPanic);
+BENCHMARK(BM_CaughtPanic)->Name("caught_panic/vela");
 
 }  // namespace
 

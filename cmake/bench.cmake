@@ -24,7 +24,7 @@ foreach(src ${VELA_BENCHES})
   string(REGEX REPLACE "_bench$" "" name ${name})
   add_executable(bench_${name} ${src})
   target_link_libraries(bench_${name} PRIVATE vela benchmark::benchmark ${VELA_BENCH_PEERS}
-    vela_warnings)
+    vela_warnings vela_sanitize)
   set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 endforeach()
 
@@ -41,6 +41,12 @@ if(TARGET bench_btree)
   else()
     set_target_properties(bench_btree PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
+endif()
+
+# absl::flat_hash_map is the hash map benchmarks' peer beside std::unordered_map.
+if(absl_FOUND AND TARGET bench_hash_map)
+  target_link_libraries(bench_hash_map PRIVATE absl::flat_hash_map absl::hash)
+  target_compile_definitions(bench_hash_map PRIVATE VELA_BENCH_HAVE_ABSL=1)
 endif()
 
 # The backtrace benchmarks' peers: Boost.Stacktrace over libbacktrace and libdw's dwfl (libunwind
@@ -60,8 +66,11 @@ if(TARGET bench_backtrace)
     ${CMAKE_DL_LIBS} Threads::Threads)
   target_compile_definitions(bench_backtrace PRIVATE VELA_BENCH_DIR="${PROJECT_BINARY_DIR}/bench")
   add_executable(bench_hello_vela ${PROJECT_SOURCE_DIR}/bench/hello_vela.cpp)
-  target_link_libraries(bench_hello_vela PRIVATE vela)
   add_executable(bench_hello_cxx ${PROJECT_SOURCE_DIR}/bench/hello_cxx.cpp)
+  # Like every program in the tree, they take the sanitizer options (a clang-sanitized library
+  # needs its runtime from the program).
+  target_link_libraries(bench_hello_vela PRIVATE vela vela_sanitize)
+  target_link_libraries(bench_hello_cxx PRIVATE vela_sanitize)
   set_target_properties(bench_hello_vela bench_hello_cxx PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
   add_dependencies(bench_backtrace bench_hello_vela bench_hello_cxx)

@@ -29,7 +29,7 @@ target_compile_features(vela PUBLIC cxx_std_20)
 # program may replace are weak definitions, which keeps them interposable.
 target_compile_options(vela PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang>:-fno-semantic-interposition>)
 target_link_options(vela PRIVATE
-  -Wl,--version-script=${PROJECT_SOURCE_DIR}/vela/vela.map -Wl,-z,defs -Wl,--no-undefined)
+  -Wl,--version-script=${PROJECT_SOURCE_DIR}/vela/vela.map ${VELA_LINK_NO_UNDEFINED})
 target_link_libraries(vela PRIVATE vela_warnings $<BUILD_INTERFACE:vela_sanitize>)
 find_package(Threads REQUIRED)
 target_link_libraries(vela PUBLIC Threads::Threads ${CMAKE_DL_LIBS})

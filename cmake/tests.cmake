@@ -59,6 +59,16 @@ foreach(src ${VELA_COMPILE_FAIL})
             ${src})
 endforeach()
 
+# Every tracked source is formatted as clang-format writes it with the project's .clang-format.
+find_program(VELA_CLANG_FORMAT NAMES clang-format)
+if(VELA_CLANG_FORMAT)
+  add_test(NAME format
+    COMMAND ${PROJECT_SOURCE_DIR}/tools/check_format.sh ${PROJECT_SOURCE_DIR} ${VELA_CLANG_FORMAT})
+  set_tests_properties(format PROPERTIES LABELS source)
+else()
+  message(STATUS "clang-format not found: the format check is not run")
+endif()
+
 # The layers hold: the include graph between core, alloc, std, std/sys, unwind and
 # std_detect, and operating-system calls only under vela/std/sys. The self-test checks that the
 # checker itself still reports every kind of violation on a planted tree.
@@ -90,6 +100,19 @@ add_test(NAME level_kernels COMMAND ${PROJECT_SOURCE_DIR}/tools/check_level_kern
 
 # The generated Unicode tables are reproduced from the pinned data when it is present.
 include(${PROJECT_SOURCE_DIR}/tools/unicode/check.cmake)
+
+# A program built by the other compiler links against this library and formats and parses
+# 16-bit floats through it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  find_program(VELA_OTHER_CXX NAMES clang++)
+elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  find_program(VELA_OTHER_CXX NAMES g++)
+endif()
+if(VELA_OTHER_CXX AND NOT VELA_SANITIZE)
+  add_test(NAME f16_abi_other_compiler
+    COMMAND ${PROJECT_SOURCE_DIR}/tools/check_f16_abi.sh ${VELA_OTHER_CXX} ${PROJECT_SOURCE_DIR}
+            $<TARGET_FILE:vela>)
+endif()
 
 # An installed copy is usable through find_package(vela) and pkg-config.
 if(NOT VELA_SANITIZE)

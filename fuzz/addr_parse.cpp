@@ -8,9 +8,7 @@
 // which inet_ntop writes with a dotted tail and the library in hexadecimal groups) and pad
 // as a whole.
 //
-//   clang++ -std=gnu++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
-//     fuzz/addr_parse.cpp -Lbuild -lvela -Wl,-rpath,build -o addr_parse
-//   ./addr_parse fuzz/corpus/addr_parse
+//   fuzz/fuzz.sh build && fuzz/fuzz.sh run addr_parse
 #include <arpa/inet.h>
 
 #include <cstdint>

@@ -3,8 +3,7 @@
 // key. Node splits, merges and the border repairs after a split all happen with a few hundred
 // keys, since a node holds at most 31.
 //
-//   clang++ -std=gnu++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
-//     fuzz/btree_fuzz.cpp -Lbuild -lvela -Wl,-rpath,build -o btree_fuzz
+//   fuzz/fuzz.sh build && fuzz/fuzz.sh run btree_fuzz
 #include <cstdint>
 #include <cstdlib>
 #include <map>

@@ -6,9 +6,7 @@
 // repeated; read_line additionally fails with InvalidData (leaving the string untouched) for a
 // piece that is not UTF-8, and goes on with the next piece.
 //
-//   clang++ -std=gnu++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
-//     fuzz/bufread_lines_fuzz.cpp -Lbuild -lvela -Wl,-rpath,build -o bufread_lines_fuzz
-//   ./bufread_lines_fuzz fuzz/corpus/bufread_lines
+//   fuzz/fuzz.sh build && fuzz/fuzz.sh run bufread_lines_fuzz
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

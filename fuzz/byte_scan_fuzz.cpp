@@ -4,8 +4,7 @@
 // the byte searched for, the second chooses the alignment, the rest is the haystack.
 // (VELA_FUZZ_IMPLEMENTATIONS=scalar,avx2 keeps only the implementations named.)
 //
-//   clang++ -std=gnu++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
-//     fuzz/byte_scan_fuzz.cpp -Lbuild -lvela -Wl,-rpath,build -o byte_scan_fuzz
+//   fuzz/fuzz.sh build && fuzz/fuzz.sh run byte_scan_fuzz
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

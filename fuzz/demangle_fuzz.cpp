@@ -2,8 +2,8 @@
 // behind each scheme's prefix; an accepted name must print with and without its hash, and the
 // form without the hash may never be longer than the one with it.
 //
-//   fuzz/text_fuzz.sh build && fuzz/text_fuzz.sh run demangle_fuzz -max_total_time=60
-//   (FUZZ_TARGETS=demangle_fuzz selects it; the corpus is fuzz/corpus/demangle_fuzz)
+//   fuzz/fuzz.sh build && fuzz/fuzz.sh run demangle_fuzz -max_total_time=60
+//   (the committed seeds are fuzz/corpus/demangle_fuzz)
 #include <cstdint>
 #include <cstdlib>
 #include <string>

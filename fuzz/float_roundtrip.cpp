@@ -86,11 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   double d = __builtin_bit_cast(double, b64);
   shortest_round_trip<double, uint64_t>(d);
   shortest_round_trip<float, uint32_t>(__builtin_bit_cast(float, b32));
-#if defined(__FLT16_MAX__)
-  vela::f16 h = __builtin_bit_cast(vela::f16, b16);
-#else
   vela::f16 h = vela::f16::from_bits(b16);
-#endif
   std::string t = render<vela::core::fmt::Display>(h);
   uint16_t back = vela::core::num::dec2flt::parse_f16_bits(str(t)).value();
   bool nan = (b16 & 0x7FFF) > 0x7C00;

@@ -4,9 +4,7 @@
 //
 // The first input byte chooses where the rest is cut into two paths (for the comparisons).
 //
-//   clang++ -std=gnu++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
-//     fuzz/path_components_fuzz.cpp -Lbuild -lvela -Wl,-rpath,build -o path_components_fuzz
-//   ./path_components_fuzz fuzz/corpus/path_components_fuzz
+//   fuzz/fuzz.sh build && fuzz/fuzz.sh run path_components_fuzz
 #include <cstdint>
 #include <cstdlib>
 #include <optional>

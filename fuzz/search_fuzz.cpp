@@ -3,8 +3,7 @@
 // Runs on every implementation of the byte search the processor can run (chosen through the
 // feature cache; VELA_FUZZ_IMPLEMENTATIONS=scalar,avx2 keeps only those named).
 //
-//   clang++ -std=gnu++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
-//     fuzz/search_fuzz.cpp -Lbuild -lvela -Wl,-rpath,build -o search_fuzz
+//   fuzz/fuzz.sh build && fuzz/fuzz.sh run search_fuzz
 #include <cstdint>
 #include <cstdlib>
 #include <string>

@@ -6,8 +6,7 @@
 // Input: one mode byte, then two bytes per element (its key). Mode bits: 0x80 inconsistent
 // order, 0x40 string elements, low bits narrow the keys (few distinct values).
 //
-//   clang++ -std=gnu++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
-//     fuzz/sort_fuzz.cpp -Lbuild -lvela -Wl,-rpath,build -o sort_fuzz
+//   fuzz/fuzz.sh build && fuzz/fuzz.sh run sort_fuzz
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

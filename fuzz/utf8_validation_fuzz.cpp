@@ -2,8 +2,7 @@
 // every starting alignment 0-7, on every implementation the processor can run (chosen through
 // the feature cache; VELA_FUZZ_IMPLEMENTATIONS=scalar,avx2 keeps only those named).
 //
-//   clang++ -std=gnu++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
-//     fuzz/utf8_validation_fuzz.cpp -Lbuild -lvela -Wl,-rpath,build -o utf8_validation_fuzz
+//   fuzz/fuzz.sh build && fuzz/fuzz.sh run utf8_validation_fuzz
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential g++ clang cmake ninja-build pkg-config git python3
+  build-essential g++ clang clang-format cmake ninja-build pkg-config git python3
   libgtest-dev libgmock-dev libbenchmark-dev curl
   libdw-dev libelf-dev binutils gdb
   libunwind-dev libboost-stacktrace-dev hyperfine

@@ -7,6 +7,9 @@
 
 #include <string>
 
+#include "vela/std/panic/catch_unwind.h"
+#include "vela/std/panicking/payloads.h"
+
 namespace {
 
 using vela::Str;
@@ -108,6 +111,101 @@ TEST(FmtFrontEnd, NewlineForms) {
   EXPECT_EQ(S(s), "a1b\n\n2\nx{\n");
 }
 
+// Strings that need more pieces and records than their argument count suggests: an argument
+// used many times or with many traits, and escaped braces, which split the text.
+TEST(FmtFrontEnd, RoomComesFromTheString) {
+  int i = 10;
+  struct Case {
+    String got;
+    const char* want;
+  } cases[] = {
+      {vela::format("{0}{0}{0}{0}", i), "10101010"},
+      {vela::format("{0} {0:?} {0:x} {0:#b}", i), "10 10 a 0b1010"},
+      {vela::format("a{{b}}c{{d}}e{{f}}g{}", i), "a{b}c{d}e{f}g10"},
+      {vela::format("set {{1}}, {{2}}, {{3}}"), "set {1}, {2}, {3}"},
+  };
+  for (auto& c : cases) EXPECT_EQ(S(c.got), c.want);
+}
+
+// More records than a call site builds at once: the rest is rendered in chunks, with the same
+// text, the same trailing piece and the same errors as in one pass.
+#define VELA_T4(x) x x x x
+#define VELA_T16(x) VELA_T4(VELA_T4(x))
+
+TEST(FmtFrontEnd, ManyPlaceholdersRenderInChunks) {
+  int seven = 7;
+  std::string want;
+  for (int k = 0; k < 32; ++k) want += "  7|x|";
+  EXPECT_EQ(S(vela::format(VELA_T16("{0:>3}|{1}|") VELA_T16("{0:>3}|{1}|"), seven, U'x')), want);
+  std::string braces;
+  for (int k = 0; k < 16; ++k) braces += "a{";
+  for (int k = 0; k < 16; ++k) braces += "b}";
+  EXPECT_EQ(S(vela::format(VELA_T16("a{{") VELA_T16("b}}"))), braces);
+
+  String line;
+  ASSERT_TRUE(vela::writeln(line, VELA_T16("{0}{{") VELA_T4("-{0}"), seven).is_ok());
+  std::string want_line;
+  for (int k = 0; k < 16; ++k) want_line += "7{";
+  for (int k = 0; k < 4; ++k) want_line += "-7";
+  EXPECT_EQ(S(line), want_line + "\n");
+
+  // format_args keeps what it needs: the Arguments outlive the call that built them.
+  auto args = vela::format_args(VELA_T16("[{0}]") VELA_T4("({0:?})"), seven);
+  std::string want_args;
+  for (int k = 0; k < 16; ++k) want_args += "[7]";
+  for (int k = 0; k < 4; ++k) want_args += "(7)";
+  EXPECT_EQ(S(vela::alloc::fmt::format(args)), want_args);
+
+  struct FailsLate final : fmt::Write {
+    usize left = 40;  // the 41st write, in the second chunk, fails
+    fmt::Result write_str(Str) override { return left-- == 0 ? fmt::err() : fmt::ok(); }
+  } late;
+  EXPECT_TRUE(vela::write(late, VELA_T16("{0}.") VELA_T16("{0}."), seven).is_err());
+  EXPECT_EQ(late.left, static_cast<usize>(-1));  // nothing written after the failure
+
+  auto caught =
+      vela::std::panic::catch_unwind([&] { vela::panic(VELA_T16("{0}") VELA_T4("!{0}"), seven); });
+  ASSERT_TRUE(caught.is_err());
+  Str text =
+      vela::std::panicking::payload_as_str(vela::core::panic::AnyRef::of_box(caught.error()));
+  EXPECT_EQ(S(text), std::string(16, '7') + "!7!7!7!7");
+}
+
+// A literal beyond 512 bytes holds up to 255 placeholders and escaped braces, and its text can
+// be as long as 65535 bytes.
+#define VELA_T3(x) x x x
+#define VELA_T255(x) VELA_T3(VELA_T3(VELA_T3(VELA_T3(VELA_T3(x))))) VELA_T4(VELA_T3(x))
+#define VELA_X1 "x"
+#define VELA_X2 VELA_X1 VELA_X1
+#define VELA_X4 VELA_X2 VELA_X2
+#define VELA_X8 VELA_X4 VELA_X4
+#define VELA_X16 VELA_X8 VELA_X8
+#define VELA_X32 VELA_X16 VELA_X16
+#define VELA_X64 VELA_X32 VELA_X32
+#define VELA_X128 VELA_X64 VELA_X64
+#define VELA_X256 VELA_X128 VELA_X128
+#define VELA_X512 VELA_X256 VELA_X256
+#define VELA_X1024 VELA_X512 VELA_X512
+#define VELA_X2048 VELA_X1024 VELA_X1024
+#define VELA_X4096 VELA_X2048 VELA_X2048
+#define VELA_X8192 VELA_X4096 VELA_X4096
+#define VELA_X16384 VELA_X8192 VELA_X8192
+#define VELA_X32768 VELA_X16384 VELA_X16384
+
+TEST(FmtFrontEnd, LongLiteralsUpToTheLimits) {
+  int seven = 7;
+  EXPECT_EQ(S(vela::format(VELA_T255("{0}"), seven)), std::string(255, '7'));
+  String line;
+  ASSERT_TRUE(vela::writeln(line, VELA_T255("{0}"), seven).is_ok());
+  EXPECT_EQ(S(line), std::string(255, '7') + "\n");
+
+  String longest =
+      vela::format(VELA_X32768 VELA_X16384 VELA_X8192 VELA_X4096 VELA_X2048 VELA_X1024 VELA_X512
+                       VELA_X256 VELA_X128 VELA_X64 VELA_X32 VELA_X16 VELA_X8 VELA_X4 VELA_X1 "{}",
+                   seven);
+  EXPECT_EQ(S(longest), std::string(65533, 'x') + "7");
+}
+
 struct Point {
   int x, y;
 };
@@ -155,7 +253,7 @@ TEST(FmtFrontEnd, WriteToAnySink) {
 }
 
 TEST(FmtFrontEnd, FormatStringRecordsItsLocation) {
-  vela::PanicFormatString<int> fs("{}");
+  vela::PanicFormatString<vela::fmt_frontend::size_class_of(sizeof("{}")), int> fs("{}");
   int line = __LINE__ - 1;
   EXPECT_EQ(fs.location().line, static_cast<u32>(line));
   EXPECT_NE(S(fs.location().file).find("format_test.cpp"), std::string::npos);

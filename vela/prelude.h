@@ -10,6 +10,7 @@
 #include "vela/core/ops/function.h"
 #include "vela/core/option/option.h"
 #include "vela/core/result/result.h"
+#include "vela/core/tuple/tuple.h"
 #include "vela/slice.h"
 #include "vela/str.h"
 #include "vela/types.h"

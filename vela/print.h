@@ -15,27 +15,37 @@
 #include "vela/std/io/stdio.h"
 #include "vela/std/io/write_fmt.h"
 
+namespace vela::fmt_frontend {
+
+// print and eprint (M = Text), println and eprintln (M = Line), to the stream that OUT writes.
+template <Mode M, void (*OUT)(const core::fmt::Arguments&)>
+struct PrintTo {
+  template <usize C>
+  struct Entry {
+    template <class... Args>
+    VELA_FMT_INLINE void operator()(BasicFormatString<M, C, ::std::type_identity_t<Args>...> fs,
+                                    const Args&... args) const {
+      Bound<M, C, Args...> b(fs, args...);
+      OUT(b.arguments());
+    }
+  };
+};
+
+}  // namespace vela::fmt_frontend
+
 namespace vela {
 
-template <class... Args>
-VELA_FMT_INLINE void print(FormatString<Args...> fs, const Args&... args) {
-  fmt_frontend::Bound<fmt_frontend::Mode::Text, Args...> b(fs, args...);
-  std::io::stdio::_print(b.arguments());
-}
-template <class... Args>
-VELA_FMT_INLINE void println(FormatStringLn<Args...> fs, const Args&... args) {
-  fmt_frontend::Bound<fmt_frontend::Mode::Line, Args...> b(fs, args...);
-  std::io::stdio::_print(b.arguments());
-}
-template <class... Args>
-VELA_FMT_INLINE void eprint(FormatString<Args...> fs, const Args&... args) {
-  fmt_frontend::Bound<fmt_frontend::Mode::Text, Args...> b(fs, args...);
-  std::io::stdio::_eprint(b.arguments());
-}
-template <class... Args>
-VELA_FMT_INLINE void eprintln(FormatStringLn<Args...> fs, const Args&... args) {
-  fmt_frontend::Bound<fmt_frontend::Mode::Line, Args...> b(fs, args...);
-  std::io::stdio::_eprint(b.arguments());
-}
+inline constexpr ForEachSizeClass<
+    fmt_frontend::PrintTo<fmt_frontend::Mode::Text, &std::io::stdio::_print>::Entry>
+    print{};
+inline constexpr ForEachSizeClass<
+    fmt_frontend::PrintTo<fmt_frontend::Mode::Line, &std::io::stdio::_print>::Entry>
+    println{};
+inline constexpr ForEachSizeClass<
+    fmt_frontend::PrintTo<fmt_frontend::Mode::Text, &std::io::stdio::_eprint>::Entry>
+    eprint{};
+inline constexpr ForEachSizeClass<
+    fmt_frontend::PrintTo<fmt_frontend::Mode::Line, &std::io::stdio::_eprint>::Entry>
+    eprintln{};
 
 }  // namespace vela

@@ -1,6 +1,5 @@
 #include "vela/types.h"
 
-#if !defined(__FLT16_MAX__)
 #include <cstring>
 
 namespace vela {
@@ -18,26 +17,24 @@ float bits_float(u32 u) {
 }
 }  // namespace
 
-// Round to nearest, ties to even, with subnormals, infinities and NaN payload bits kept.
-f16::f16(float f) {
+// Round to nearest, ties to even, with subnormals and infinities; a not-a-number comes out
+// quiet with the top bits of its payload.
+u16 f16::bits_from_float_soft(float f) {
   u32 x = float_bits(f);
   u32 sign = (x >> 16) & 0x8000;
   u32 exp = (x >> 23) & 0xFF;
   u32 man = x & 0x7FFFFF;
   if (exp == 0xFF) {
-    bits_ = static_cast<u16>(sign | 0x7C00 | (man ? 0x200 | (man >> 13) : 0));
-    return;
+    return static_cast<u16>(sign | 0x7C00 | (man ? 0x200 | (man >> 13) : 0));
   }
   i32 e = static_cast<i32>(exp) - 127 + 15;
   if (e >= 0x1F) {
-    bits_ = static_cast<u16>(sign | 0x7C00);
-    return;
+    return static_cast<u16>(sign | 0x7C00);
   }
   u32 m = man | 0x800000;  // implicit bit
   u32 shift = e <= 0 ? static_cast<u32>(14 - e) : 13;
   if (exp == 0 || shift > 24) {
-    bits_ = static_cast<u16>(sign);
-    return;
+    return static_cast<u16>(sign);
   }
   u32 q = m >> shift;
   u32 rem = m & ((1u << shift) - 1);
@@ -46,14 +43,15 @@ f16::f16(float f) {
   // q holds the implicit bit for normals; adding the biased exponent carries correctly into
   // the next binade or to infinity.
   u32 out = e <= 0 ? q : ((static_cast<u32>(e) << 10) + q - 0x400);
-  bits_ = static_cast<u16>(sign | out);
+  return static_cast<u16>(sign | out);
 }
 
-f16::operator float() const {
-  u32 sign = static_cast<u32>(bits_ & 0x8000) << 16;
-  u32 exp = (bits_ >> 10) & 0x1F;
-  u32 man = bits_ & 0x3FF;
-  if (exp == 0x1F) return bits_float(sign | 0x7F800000 | (man << 13));
+float f16::float_from_bits_soft(u16 bits) {
+  u32 sign = static_cast<u32>(bits & 0x8000) << 16;
+  u32 exp = (bits >> 10) & 0x1F;
+  u32 man = bits & 0x3FF;
+  // A not-a-number comes out quiet, with its payload, as the conversion instructions give it.
+  if (exp == 0x1F) return bits_float(sign | 0x7F800000 | (man ? 0x400000 | (man << 13) : 0));
   if (exp == 0) {
     float v = static_cast<float>(man) * 5.9604644775390625e-8f;  // 2^-24
     return sign ? -v : v;
@@ -62,4 +60,3 @@ f16::operator float() const {
 }
 
 }  // namespace vela
-#endif

@@ -21,28 +21,47 @@ using isize = ::std::ptrdiff_t;
 using f32 = float;
 using f64 = double;
 
-#if defined(__FLT16_MAX__)
-// The 16-bit binary float, with the compiler's own arithmetic.
-using f16 = _Float16;
-#else
-// Compilers without _Float16 on this target get a storage type with the same bits and exact
-// conversions to and from float, which is all the library needs of it.
+// The 16-bit binary float: its bits, with exact conversions to and from float (round to
+// nearest, ties to even). It is the same class under every compiler, so every signature that
+// names it has one layout and one mangled name, and a program built by one compiler links
+// against a library built by another. Where the compiler has _Float16 the conversions use it;
+// elsewhere they call the library's own.
 class f16 {
  public:
   f16() = default;
+  f16(float f) : bits_(bits_from_float(f)) {}
+  operator float() const { return float_from_bits(bits_); }
+
   static constexpr f16 from_bits(u16 bits) {
     f16 h;
     h.bits_ = bits;
     return h;
   }
   constexpr u16 to_bits() const { return bits_; }
-  f16(float f);
-  operator float() const;
+
+  // The conversions in software, for compilers without _Float16.
+  static u16 bits_from_float_soft(float f);
+  static float float_from_bits_soft(u16 bits);
 
  private:
+  static u16 bits_from_float(float f) {
+#if defined(__FLT16_MAX__)
+    return __builtin_bit_cast(u16, static_cast<_Float16>(f));
+#else
+    return bits_from_float_soft(f);
+#endif
+  }
+  static float float_from_bits(u16 bits) {
+#if defined(__FLT16_MAX__)
+    return static_cast<float>(__builtin_bit_cast(_Float16, bits));
+#else
+    return float_from_bits_soft(bits);
+#endif
+  }
+
   u16 bits_ = 0;
 };
-#endif
+static_assert(sizeof(f16) == 2 && alignof(f16) == 2);
 
 // The empty value: the success value of operations that produce nothing.
 struct Unit {

@@ -9,9 +9,9 @@
 // the standard streams, locks and one-time cells, threads and channels, thread-local values,
 // durations and clocks, paths and platform strings, C strings, files and directories, the
 // environment and the arguments, the network address values, TCP, UDP and Unix-domain sockets
-// with name lookup, the runtime entry, child processes and process exit, panics and their hook,
-// backtraces, the allocation-error hook, and processor feature queries. Each piece has its own
-// header too, for programs that want less.
+// with name lookup, hashing, the hash map and set, random bytes, the runtime entry, child
+// processes and process exit, panics and their hook, backtraces, the allocation-error hook, and
+// processor feature queries. Each piece has its own header too, for programs that want less.
 #pragma once
 
 #include "vela/alloc/ffi/c_str.h"
@@ -29,9 +29,12 @@
 #include "vela/process.h"
 #include "vela/std/alloc/hook.h"
 #include "vela/std/backtrace/backtrace.h"
+#include "vela/std/collections/hash_map.h"
+#include "vela/std/collections/hash_set.h"
 #include "vela/std/env/env.h"
 #include "vela/std/ffi/os_str.h"
 #include "vela/std/fs/fs.h"
+#include "vela/std/hash/random.h"
 #include "vela/std/io/io.h"
 #include "vela/std/io/stdio.h"
 #include "vela/std/net/net.h"
@@ -43,6 +46,7 @@
 #include "vela/std/panicking/hook.h"
 #include "vela/std/path/path.h"
 #include "vela/std/process/exit.h"
+#include "vela/std/random/default_random_source.h"
 #include "vela/std/rt/rt.h"
 #include "vela/std/sync/barrier.h"
 #include "vela/std/sync/condvar.h"

@@ -8,25 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fault/preload.h"
 #include "tests/harness/harness.h"
 #include "tests/io/test_util.h"
 
 namespace {
-
-#if defined(VELA_SANITIZED)
-#define SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "the sanitizer runtime must be preloaded first"
-#else
-#define SKIP_UNDER_SANITIZERS() (void)0
-#endif
 
 vela::test::Outcome run_with_shim(const std::string& scenario) {
   vela::test::io::TempDir dir;
   vela::test::Launch l;
   l.program = "fault_io";
   l.args = {scenario, dir.path()};
-  l.env["LD_PRELOAD"] = std::string(VELA_TEST_PROGRAM_DIR) + "/libvela_fault.so";
   l.timeout_seconds = 120;
-  return vela::test::run(l);
+  return vela::test::run(vela::test::with_fault_shim(l));
 }
 
 struct Scenario {
@@ -37,7 +31,7 @@ struct Scenario {
 class FaultIo : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(FaultIo, EveryByteOnceInOrderOrTheErrorReported) {
-  SKIP_UNDER_SANITIZERS();
+  VELA_SKIP_WITHOUT_SHIM();
   auto o = run_with_shim(GetParam().name);
   ASSERT_TRUE(o.exited_with(0)) << vela::test::describe(o);
   EXPECT_EQ(o.out, GetParam().expected);
@@ -83,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 TEST(FaultIoPrintln, LinesArriveOnceInOrderThroughInterruptionsAndShortWrites) {
-  SKIP_UNDER_SANITIZERS();
+  VELA_SKIP_WITHOUT_SHIM();
   auto o = run_with_shim("println");
   ASSERT_TRUE(o.exited_with(0)) << vela::test::describe(o);
   std::string want;
@@ -93,7 +87,7 @@ TEST(FaultIoPrintln, LinesArriveOnceInOrderThroughInterruptionsAndShortWrites) {
 }
 
 TEST(FaultIoPrintln, OutOfSpaceIsAPanicAfterAnExactPrefix) {
-  SKIP_UNDER_SANITIZERS();
+  VELA_SKIP_WITHOUT_SHIM();
   auto o = run_with_shim("println_enospc");
   ASSERT_TRUE(o.exited_with(0)) << vela::test::describe(o);
   EXPECT_EQ(o.out, "line 0 of the t");

@@ -8,7 +8,7 @@
  *   pass           call through unchanged
  *   short[:N]      call through with the byte count cut to N (default 1)
  *   eintr eagain enospc eperm enosys eio ebadf epipe einval exdev eoverflow edquot enomem
- *                  fail with that errno without calling through
+ *   enoent eacces  fail with that errno without calling through
  *   errno:N        fail with errno N
  *   gai:N          (getaddrinfo) fail with the resolver code -N, errno set to EIO
  *   unixentry      (getaddrinfo) call through, then splice an AF_UNIX entry into the list
@@ -30,6 +30,20 @@
  *   void vela_fault_clear(void)              remove every plan
  *   unsigned long vela_fault_calls(const char* name)     calls of `name` since its plan was set
  *   unsigned long vela_fault_injected(const char* name)  of those, the ones changed by a step
+ *   size_t vela_fault_trace(char* out, size_t cap)       the trace so far (below), NUL-ended;
+ *                                                        returns its whole length
+ *
+ * The trace: the random source's calls (getrandom, syscall(SYS_getrandom), open, poll) and
+ * read add one line each, in the order they happened, while a plan for them is set:
+ *
+ *   getrandom(16,4)=-EINVAL          count and flags; the result or the error
+ *   syscall(getrandom,16,1)=16       the same call made through syscall()
+ *   open(/dev/urandom,cloexec)=fd    the path and whether O_CLOEXEC was given
+ *   poll(events=1,timeout=-1)=1 revents=1
+ *   read(16)=16
+ *
+ * A plan for `getrandom` covers both ways of making the call. For poll, `short:N` answers at
+ * once that the first descriptor is ready with revents N. vela_fault_clear empties the trace.
  *
  * dlopen is interposed too: VELA_FAULT_DLOPEN lists shared objects that fail to load.
  *
@@ -41,14 +55,19 @@
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/random.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <sys/un.h>
@@ -64,6 +83,7 @@ struct step {
   int err;
   size_t limit;
   long repeat; /* calls this step covers; -1 for every call from then on */
+  int planned; /* set by decide: a plan covers this call (so it is traced) */
 };
 
 #define MAX_STEPS 32
@@ -92,7 +112,7 @@ static const struct {
     {"eintr", EINTR},   {"eagain", EAGAIN}, {"enospc", ENOSPC},       {"eperm", EPERM},
     {"enosys", ENOSYS}, {"eio", EIO},       {"ebadf", EBADF},         {"epipe", EPIPE},
     {"einval", EINVAL}, {"exdev", EXDEV},   {"eoverflow", EOVERFLOW}, {"edquot", EDQUOT},
-    {"enomem", ENOMEM},
+    {"enomem", ENOMEM}, {"enoent", ENOENT}, {"eacces", EACCES},
 };
 
 /* Parses one step ("short:4*2") into *s; 0 on success. */
@@ -222,10 +242,27 @@ VISIBLE int vela_fault_plan(const char* spec) {
   return 0;
 }
 
+#define TRACE_CAP 16384
+static char trace_buf[TRACE_CAP];
+static size_t trace_len;
+
 VISIBLE void vela_fault_clear(void) {
   pthread_mutex_lock(&lock);
   nplans = 0;
+  trace_len = 0;
   pthread_mutex_unlock(&lock);
+}
+
+VISIBLE size_t vela_fault_trace(char* out, size_t cap) {
+  pthread_mutex_lock(&lock);
+  size_t n = trace_len;
+  if (cap != 0) {
+    size_t copy = n < cap - 1 ? n : cap - 1;
+    memcpy(out, trace_buf, copy);
+    out[copy] = '\0';
+  }
+  pthread_mutex_unlock(&lock);
+  return n;
 }
 
 static unsigned long sum(const char* name, int injected) {
@@ -255,7 +292,7 @@ __attribute__((constructor)) static void read_environment(void) {
 
 /* The step for this call of `name` on descriptors fd1 and fd2 (-1 when the call has one). */
 static struct step decide(const char* name, int fd1, int fd2) {
-  struct step pass = {PASS, 0, 0, 1};
+  struct step pass = {PASS, 0, 0, 1, 0};
   if (__atomic_load_n(&nplans, __ATOMIC_RELAXED) == 0) return pass;
   pthread_mutex_lock(&lock);
   struct plan* p = NULL;
@@ -280,6 +317,7 @@ static struct step decide(const char* name, int fd1, int fd2) {
       }
     }
     if (s.action != PASS) ++p->injected;
+    s.planned = 1;
   }
   pthread_mutex_unlock(&lock);
   return s;
@@ -318,11 +356,19 @@ static int cut_iov(struct step s, const struct iovec* iov, int cnt, struct iovec
   return 0;
 }
 
+static ssize_t traced_result(struct step s, ssize_t r, const char* what, size_t n);
+
 VISIBLE ssize_t read(int fd, void* buf, size_t n) {
   REAL(read);
   struct step s = decide("read", fd, -1);
-  FAIL_IF(s);
-  return real_read(fd, buf, cut(s, n));
+  ssize_t r;
+  if (s.action == FAIL) {
+    errno = s.err;
+    r = -1;
+  } else {
+    r = real_read(fd, buf, cut(s, n));
+  }
+  return traced_result(s, r, "read", n);
 }
 
 VISIBLE ssize_t write(int fd, const void* buf, size_t n) {
@@ -394,6 +440,93 @@ VISIBLE ssize_t sendfile(int out, int in, off_t* off, size_t n) {
   return real_sendfile(out, in, off, cut(s, n));
 }
 
+/* ---- The trace and the random source's calls. ---- */
+
+static const char* errno_name(int e) {
+  for (size_t i = 0; i < sizeof errnos / sizeof errnos[0]; ++i)
+    if (errnos[i].err == e) return errnos[i].word;
+  return "e?";
+}
+
+/* Appends one line: the call as `fmt` describes it, then "=" and the result (or `shown` in
+ * its place when given), or "=-ENAME" with the error's name in capitals when `result` is -1,
+ * then `after`. errno is kept. */
+static void trace_line(long result, int err, const char* shown, const char* after, const char* fmt,
+                       ...) {
+  char line[256];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  if (n < 0) return;
+  size_t len = (size_t)n < sizeof line ? (size_t)n : sizeof line - 1;
+  char tail[64];
+  if (result == -1) {
+    const char* name = errno_name(err);
+    char upper[32];
+    size_t i = 0;
+    for (; name[i] && i < sizeof upper - 1; ++i)
+      upper[i] = (char)(name[i] >= 'a' && name[i] <= 'z' ? name[i] - 32 : name[i]);
+    upper[i] = '\0';
+    snprintf(tail, sizeof tail, "=-%s%s\n", upper, after);
+  } else if (shown) {
+    snprintf(tail, sizeof tail, "=%s%s\n", shown, after);
+  } else {
+    snprintf(tail, sizeof tail, "=%ld%s\n", result, after);
+  }
+  pthread_mutex_lock(&lock);
+  size_t tl = strlen(tail);
+  if (trace_len + len + tl < TRACE_CAP) {
+    memcpy(trace_buf + trace_len, line, len);
+    memcpy(trace_buf + trace_len + len, tail, tl);
+    trace_len += len + tl;
+  }
+  pthread_mutex_unlock(&lock);
+  errno = err;
+}
+
+#define trace(result, err, ...) trace_line(result, err, NULL, "", __VA_ARGS__)
+
+static ssize_t traced_result(struct step s, ssize_t r, const char* what, size_t n) {
+  if (s.planned) trace(r, errno, "%s(%zu)", what, n);
+  return r;
+}
+
+VISIBLE ssize_t getrandom(void* buf, size_t n, unsigned int flags) {
+  REAL(getrandom);
+  struct step s = decide("getrandom", -1, -1);
+  ssize_t r;
+  if (s.action == FAIL) {
+    errno = s.err;
+    r = -1;
+  } else {
+    r = real_getrandom(buf, cut(s, n), flags);
+  }
+  if (s.planned) trace(r, errno, "getrandom(%zu,%u)", n, flags);
+  return r;
+}
+
+VISIBLE long syscall(long nr, ...) {
+  REAL(syscall);
+  va_list ap;
+  va_start(ap, nr);
+  long a[6];
+  for (int i = 0; i < 6; ++i) a[i] = va_arg(ap, long);
+  va_end(ap);
+  if (nr != SYS_getrandom) return real_syscall(nr, a[0], a[1], a[2], a[3], a[4], a[5]);
+  struct step s = decide("getrandom", -1, -1);
+  size_t n = (size_t)a[1];
+  long r;
+  if (s.action == FAIL) {
+    errno = s.err;
+    r = -1;
+  } else {
+    r = real_syscall(nr, a[0], (long)cut(s, n), a[2]);
+  }
+  if (s.planned) trace(r, errno, "syscall(getrandom,%zu,%u)", n, (unsigned)a[2]);
+  return r;
+}
+
 VISIBLE int connect(int fd, const struct sockaddr* addr, socklen_t len) {
   REAL(connect);
   struct step s = decide("connect", fd, -1);
@@ -411,8 +544,66 @@ VISIBLE int accept4(int fd, struct sockaddr* addr, socklen_t* len, int flags) {
 VISIBLE int poll(struct pollfd* fds, nfds_t n, int timeout) {
   REAL(poll);
   struct step s = decide("poll", n > 0 ? fds[0].fd : -1, -1);
-  FAIL_IF(s);
-  return real_poll(fds, n, timeout);
+  int r;
+  if (s.action == FAIL) {
+    errno = s.err;
+    r = -1;
+  } else if (s.action == SHORT && n > 0) {
+    /* An answer at once: the first descriptor ready with the events the step names. */
+    fds[0].revents = (short)s.limit;
+    r = 1;
+  } else {
+    r = real_poll(fds, n, timeout);
+  }
+  if (s.planned) {
+    char after[32] = "";
+    if (r > 0) snprintf(after, sizeof after, " revents=%d", fds[0].revents);
+    trace_line(r, errno, NULL, after, "poll(events=%d,timeout=%d)", n > 0 ? fds[0].events : 0,
+               timeout);
+  }
+  return r;
+}
+
+static int traced_open(const char* which, const char* path, int flags, mode_t mode) {
+  struct step s = decide("open", -1, -1);
+  int r;
+  if (s.action == FAIL) {
+    errno = s.err;
+    r = -1;
+  } else if (strcmp(which, "open64") == 0) {
+    REAL(open64);
+    r = real_open64(path, flags, mode);
+  } else {
+    REAL(open);
+    r = real_open(path, flags, mode);
+  }
+  if (s.planned) {
+    int err = errno;
+    /* The descriptor's number is not part of the line: it depends on what else is open. */
+    trace_line(r, err, "fd", "", "open(%s%s)", path, (flags & O_CLOEXEC) ? ",cloexec" : "");
+  }
+  return r;
+}
+
+static mode_t mode_arg(int flags, va_list ap) {
+  if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) return (mode_t)va_arg(ap, int);
+  return 0;
+}
+
+VISIBLE int open(const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  mode_t mode = mode_arg(flags, ap);
+  va_end(ap);
+  return traced_open("open", path, flags, mode);
+}
+
+VISIBLE int open64(const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  mode_t mode = mode_arg(flags, ap);
+  va_end(ap);
+  return traced_open("open64", path, flags, mode);
 }
 
 VISIBLE int gethostname(char* name, size_t len) {

@@ -23,13 +23,18 @@ __attribute__((constructor)) void install_own_handler() {
   sigaction(SIGSEGV, &action, nullptr);
 }
 
+// The fault is the point here, so the undefined-behaviour sanitizer must not stop at the store.
+__attribute__((no_sanitize("undefined"))) void write_through_null() {
+  *null_pointer = 1;
+}
+
 int run(const char* scenario) {
   struct sigaction current = {};
   sigaction(SIGSEGV, nullptr, &current);
   dprintf(1, "SIGSEGV handler kept: %s\n", current.sa_handler == own_handler ? "yes" : "no");
   sigaction(SIGBUS, nullptr, &current);
   dprintf(1, "SIGBUS handler installed: %s\n", current.sa_handler != SIG_DFL ? "yes" : "no");
-  if (strcmp(scenario, "null_write") == 0) *null_pointer = 1;
+  if (strcmp(scenario, "null_write") == 0) write_through_null();
   return 0;
 }
 

@@ -15,9 +15,9 @@
 #include "vela/core/num/fmt_int.h"
 #include "vela/core/panicking/assert.h"
 #include "vela/core/panicking/panic.h"
+#include "vela/std/panic/backtrace_style.h"
 #include "vela/std/panic/catch_unwind.h"
 #include "vela/std/panic/resume_unwind.h"
-#include "vela/std/panic/backtrace_style.h"
 #include "vela/std/panicking/begin_unwind.h"
 #include "vela/std/panicking/hook.h"
 #include "vela/std/rt/rt.h"
@@ -57,6 +57,11 @@ void* panic_without_catch(void*) {
   print_tid();
   panicking::panic("boom", FIRST);
 }
+
+// Panics when destroyed: on the stack of an unwinding panic it panics during cleanup.
+struct PanicsInDestructor {
+  ~PanicsInDestructor() noexcept(false) { panicking::panic("drop", SECOND); }
+};
 
 void noexcept_boundary() noexcept {
   panicking::panic("boom", FIRST);
@@ -130,6 +135,10 @@ int entry() {
     return 0;
   }
   if (strcmp(scenario, "noexcept") == 0) noexcept_boundary();
+  if (strcmp(scenario, "destructor-in-cleanup") == 0) {
+    PanicsInDestructor guard;
+    panicking::panic("boom", FIRST);
+  }
   return 99;
 }
 

@@ -77,10 +77,18 @@ extern "C" int pthread_attr_setstacksize(pthread_attr_t* attr, size_t size) {
   return r;
 }
 
+// A sanitizer runtime linked into this program defines its pthread_create wrapper under this name
+// as well; the definition below replaces the wrapper, so it forwards there, since a thread started
+// past the wrapper is one the sanitizer does not know (the thread sanitizer crashes in it).
+extern "C" int __interceptor_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*),
+                                            void*) __attribute__((weak));
+
 extern "C" int pthread_create(pthread_t* t, const pthread_attr_t* attr, void* (*start)(void*),
                               void* arg) {
   using Real = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-  static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "pthread_create"));
+  static Real real = __interceptor_pthread_create != nullptr
+                         ? &__interceptor_pthread_create
+                         : reinterpret_cast<Real>(dlsym(RTLD_NEXT, "pthread_create"));
   if (fail_create.load()) return EAGAIN;
   return real(t, attr, start, arg);
 }

@@ -37,7 +37,12 @@ bool terminating_with_vela_panic() {
 }
 
 [[noreturn]] void vela_terminate() {
-  if (terminating_with_vela_panic()) core::panicking::panic_cannot_unwind(terminate_location());
+  if (terminating_with_vela_panic()) {
+    // A panic raised while an earlier one of this thread is still being unwound came from a
+    // destructor that a landing pad ran: C++ terminates when a cleanup throws.
+    if (exceptions_in_flight() > 1) core::panicking::panic_in_cleanup(terminate_location());
+    core::panicking::panic_cannot_unwind(terminate_location());
+  }
   ::std::terminate_handler previous = PREVIOUS.load(Ordering::Acquire);
   if (previous != nullptr) previous();
   __velac::__vela_abort();

@@ -1,8 +1,10 @@
 // The terminate handler for a panic that reaches a C++ `noexcept` boundary.
 //
 // C++ frames that must not throw hand the exception that reaches them to `std::terminate`.
-// When that exception is a Vela panic, the process ends in the "panic in a function that
-// cannot unwind" abort; any other cause goes to the handler that was installed before.
+// A destructor that throws while a landing pad runs it ends there too. When the exception is a
+// Vela panic, the process ends in the "panic in a destructor during cleanup" abort if the thread
+// was already unwinding an earlier panic, and in the "panic in a function that cannot unwind"
+// abort otherwise; any other cause goes to the handler that was installed before.
 #pragma once
 
 #include "vela/core/panic/location.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "vela/alloc/sync/arc.h"
 #include "vela/alloc/boxed/box_fn.h"
+#include "vela/alloc/sync/arc.h"
 
 namespace {
 

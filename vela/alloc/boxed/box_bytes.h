@@ -7,8 +7,8 @@
 #pragma once
 
 #include "vela/alloc/alloc/handle_alloc_error.h"
-#include "vela/slice.h"
 #include "vela/core/str/str.h"
+#include "vela/slice.h"
 #include "vela/types.h"
 
 namespace vela::alloc::boxed {

@@ -10,29 +10,33 @@
 #include "vela/alloc/string/string.h"
 #include "vela/core/fmt/front_end.h"
 
+namespace vela::fmt_frontend {
+
+template <usize C>
+struct FormatEntry {
+  template <class... Args>
+  VELA_FMT_INLINE alloc::string::String operator()(FormatString<C, Args...> fs,
+                                                   const Args&... args) const {
+    Bound<Mode::Text, C, Args...> b(fs, args...);
+    return alloc::fmt::format(b.arguments());
+  }
+};
+
+}  // namespace vela::fmt_frontend
+
+namespace vela::alloc::string {
+
+// vela::write and vela::writeln into a String: the text is appended; appending never fails.
+inline core::fmt::Result write_arguments(String& s, const core::fmt::Arguments& args) {
+  StringWriter sink(s);
+  return sink.write_fmt(args);
+}
+
+}  // namespace vela::alloc::string
+
 namespace vela {
 
 // The rendered text as a new String.
-template <class... Args>
-VELA_FMT_INLINE alloc::string::String format(FormatString<Args...> fs, const Args&... args) {
-  fmt_frontend::Bound<fmt_frontend::Mode::Text, Args...> b(fs, args...);
-  return alloc::fmt::format(b.arguments());
-}
-
-// The rendered text appended to `s`; appending never fails.
-template <class... Args>
-VELA_FMT_INLINE core::fmt::Result write(alloc::string::String& s, FormatString<Args...> fs,
-                                        const Args&... args) {
-  alloc::string::StringWriter sink(s);
-  fmt_frontend::Bound<fmt_frontend::Mode::Text, Args...> b(fs, args...);
-  return sink.write_fmt(b.arguments());
-}
-template <class... Args>
-VELA_FMT_INLINE core::fmt::Result writeln(alloc::string::String& s, FormatStringLn<Args...> fs,
-                                          const Args&... args) {
-  alloc::string::StringWriter sink(s);
-  fmt_frontend::Bound<fmt_frontend::Mode::Line, Args...> b(fs, args...);
-  return sink.write_fmt(b.arguments());
-}
+inline constexpr ForEachSizeClass<fmt_frontend::FormatEntry> format{};
 
 }  // namespace vela

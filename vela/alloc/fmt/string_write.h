@@ -1,4 +1,4 @@
-// String as a formatting sink, and Display of String.
+// String as a formatting sink, and Display and Debug of String.
 #pragma once
 
 #include "vela/alloc/string/string.h"
@@ -32,6 +32,13 @@ template <>
 struct Display<::vela::alloc::string::String> {
   static Result fmt(const ::vela::alloc::string::String& s, Formatter& f) {
     return f.pad(s.as_str());
+  }
+};
+// As its Str: quoted, with escapes.
+template <>
+struct Debug<::vela::alloc::string::String> {
+  static Result fmt(const ::vela::alloc::string::String& s, Formatter& f) {
+    return Debug<Str>::fmt(s.as_str(), f);
   }
 };
 

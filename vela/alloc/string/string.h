@@ -3,6 +3,7 @@
 
 #include "vela/alloc/vec/vec.h"
 #include "vela/core/char/encode_utf8.h"
+#include "vela/core/hash/hash.h"
 #include "vela/core/mem/move.h"
 #include "vela/core/str/str.h"
 #include "vela/types.h"
@@ -79,3 +80,18 @@ class String {
 namespace vela {
 using alloc::string::String;
 }
+
+namespace vela::core::hash {
+// As its text, by which a String key is also found.
+template <>
+struct Hash<::vela::alloc::string::String> {
+  template <class H>
+  static void hash(const ::vela::alloc::string::String& s, H& h) {
+    h.write_str(s.as_str());
+  }
+};
+template <>
+struct Borrow<::vela::alloc::string::String, Str> {
+  static Str borrow(const ::vela::alloc::string::String& s) { return s.as_str(); }
+};
+}  // namespace vela::core::hash

@@ -7,6 +7,7 @@
 
 #include "vela/alloc/raw_vec/raw_vec.h"
 #include "vela/alloc/slice/stable_sort.h"
+#include "vela/core/hash/hash.h"
 #include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/core/panicking/panic.h"
@@ -334,3 +335,19 @@ void Vec<T>::remove_fail(usize index, usize len) {
 namespace vela {
 using alloc::vec::Vec;
 }
+
+namespace vela::core::hash {
+// As the slice of its elements, by which a vector key is also found.
+template <class T>
+requires Hashable<T>
+struct Hash<::vela::alloc::vec::Vec<T>> {
+  template <class H>
+  static void hash(const ::vela::alloc::vec::Vec<T>& v, H& h) {
+    Hash<Slice<T>>::hash(v.as_slice(), h);
+  }
+};
+template <class T>
+struct Borrow<::vela::alloc::vec::Vec<T>, Slice<T>> {
+  static Slice<T> borrow(const ::vela::alloc::vec::Vec<T>& v) { return v.as_slice(); }
+};
+}  // namespace vela::core::hash

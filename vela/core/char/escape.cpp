@@ -3,9 +3,9 @@
 #include "vela/core/char/escape.h"
 
 #include "vela/core/fmt/formatter.h"
+#include "vela/core/str/str.h"
 #include "vela/core/unicode/printable.h"
 #include "vela/core/unicode/unicode_data.h"
-#include "vela/core/str/str.h"
 
 namespace vela::core::escape {
 

@@ -7,16 +7,13 @@
 #include "vela/core/str/debug.h"
 #include "vela/core/str/escape.h"
 #include "vela/format.h"
+#include "vela/format_test_util.h"
 
 namespace {
 
 using namespace vela::core::char_::methods;
 
-template <class... A>
-std::string F(vela::FormatString<A...> fs, const A&... a) {
-  auto s = vela::format(fs, a...);
-  return std::string(s.data(), s.len());
-}
+using vela::test_util::F;
 
 template <class It>
 std::u32string drain(It it) {

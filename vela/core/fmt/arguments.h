@@ -14,8 +14,8 @@
 #include "vela/core/fmt/formatter.h"
 #include "vela/core/fmt/write.h"
 #include "vela/core/option/option.h"
-#include "vela/slice.h"
 #include "vela/core/str/str.h"
+#include "vela/slice.h"
 #include "vela/types.h"
 
 namespace vela::core::fmt {

@@ -5,6 +5,7 @@
 #include "vela/core/num/fmt_int.h"
 #include "vela/core/panicking/assert.h"
 #include "vela/core/panicking/panic.h"
+#include "vela/core/slice/memchr.h"
 
 namespace vela::core::fmt::builders {
 
@@ -31,26 +32,85 @@ Result with_fresh_pad_adapter(Formatter& f, Body body) {
 
 // ---- PadAdapter ------------------------------------------------------------------------------
 
+namespace {
+// Indentation is written from here, many levels per write.
+constexpr char SPACES[] =
+    "                                                                "
+    "                                                                ";
+constexpr usize SPACES_LEN = sizeof(SPACES) - 1;
+}  // namespace
+
+PadAdapter::PadAdapter(Write& inner, bool& on_newline)
+    : on_newline_(&on_newline), parent_(nullptr), chain_(&own_), level_(1), own_{} {
+  // Joined only when the inner sink is the innermost level of its chain, as nesting makes it;
+  // any other arrangement forwards to the inner sink level by level.
+  PadAdapter* outer = dynamic_cast<PadAdapter*>(&inner);
+  if (outer != nullptr && outer->chain_->innermost == outer) {
+    parent_ = outer;
+    chain_ = outer->chain_;
+    level_ = outer->level_ + 1;
+  } else {
+    own_ = Chain{&inner, nullptr, 0, false};
+  }
+  chain_->innermost = this;
+}
+
+PadAdapter::~PadAdapter() {
+  if (level_ <= chain_->uniform) {
+    *on_newline_ = chain_->uniform_flag;
+    chain_->uniform = level_ - 1;
+  }
+  chain_->innermost = parent_;
+}
+
+usize PadAdapter::indent_levels(bool piece_ends_line) {
+  Chain& c = *chain_;
+  usize levels = 0;
+  if (c.uniform > level_) {
+    // Levels inside this one keep their flags: they take them into their own variables.
+    for (PadAdapter* a = c.innermost; a != this; a = a->parent_) {
+      if (a->level_ <= c.uniform) *a->on_newline_ = c.uniform_flag;
+    }
+    c.uniform = level_;
+  }
+  // Levels made since the flags were last alike hold their own.
+  for (PadAdapter* a = this; a != nullptr && a->level_ > c.uniform; a = a->parent_) {
+    if (*a->on_newline_) ++levels;
+  }
+  if (c.uniform_flag) levels += c.uniform < level_ ? c.uniform : level_;
+  c.uniform = level_;
+  c.uniform_flag = piece_ends_line;
+  return levels;
+}
+
+Result PadAdapter::write_indent(usize levels) {
+  usize n = levels * INDENT.len();
+  while (n > 0) {
+    usize k = n < SPACES_LEN ? n : SPACES_LEN;
+    VELA_FMT_TRY(chain_->sink->write_str(Str(SPACES, k)));
+    n -= k;
+  }
+  return ok();
+}
+
 Result PadAdapter::write_str(Str s) {
   const char* p = s.data();
   usize start = 0;
   while (start < s.len()) {
     // Each piece runs up to and including the next line feed.
-    usize end = start;
-    while (end < s.len() && p[end] != '\n') ++end;
-    if (end < s.len()) ++end;
-    if (*on_newline_) VELA_FMT_TRY(inner_->write_str(INDENT));
-    *on_newline_ = p[end - 1] == '\n';
-    VELA_FMT_TRY(inner_->write_str(s.unchecked_slice(start, end)));
+    Option<usize> nl = slice::memchr::memchr(
+        '\n', Slice<u8>(reinterpret_cast<const u8*>(p) + start, s.len() - start));
+    usize end = nl.is_some() ? start + *nl + 1 : s.len();
+    VELA_FMT_TRY(write_indent(indent_levels(p[end - 1] == '\n')));
+    VELA_FMT_TRY(chain_->sink->write_str(s.unchecked_slice(start, end)));
     start = end;
   }
   return ok();
 }
 
 Result PadAdapter::write_char(char32_t c) {
-  if (*on_newline_) VELA_FMT_TRY(inner_->write_str(INDENT));
-  *on_newline_ = c == U'\n';
-  return inner_->write_char(c);
+  VELA_FMT_TRY(write_indent(indent_levels(c == U'\n')));
+  return chain_->sink->write_char(c);
 }
 
 // ---- DebugStruct -----------------------------------------------------------------------------

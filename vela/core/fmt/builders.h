@@ -34,16 +34,46 @@ namespace vela::core::fmt::builders {
 
 // An indenting sink: writes four spaces before the first character of every line. The
 // on-newline flag lives with the caller so that a map can carry it from a key to its value.
+//
+// Nested pretty values nest adapters, one per level, and the text of the innermost level would
+// pass through every level above it: time cubic in the depth. An adapter made over the
+// innermost adapter of a chain joins that chain instead and writes straight to the sink under
+// the outermost one, with the indentation all the levels would have added; the chain keeps the
+// levels' on-newline flags so that the bytes are the same as level-by-level forwarding would
+// give. A line then costs time linear in its length, whatever the depth.
 class PadAdapter final : public Write {
  public:
-  PadAdapter(Write& inner, bool& on_newline) : inner_(&inner), on_newline_(&on_newline) {}
+  PadAdapter(Write& inner, bool& on_newline);
+  // Leaves the level's flag with its caller and the chain without the level.
+  ~PadAdapter();
+  PadAdapter(const PadAdapter&) = delete;
+  PadAdapter& operator=(const PadAdapter&) = delete;
 
   Result write_str(Str s) override;
   Result write_char(char32_t c) override;
 
  private:
-  Write* inner_;
+  // The levels of one chain: the sink under the outermost adapter, the innermost adapter, and
+  // the flags. After a piece of text passes through level k, every level up to k has the same
+  // flag, so the chain keeps that value once for levels 1..uniform; the flags of the levels
+  // made since live in their callers' variables.
+  struct Chain {
+    Write* sink;
+    PadAdapter* innermost;
+    usize uniform;
+    bool uniform_flag;
+  };
+
+  // The number of levels that indent the next piece written at this level, and the flags of
+  // every level up to this one set as the piece leaves them.
+  usize indent_levels(bool piece_ends_line);
+  Result write_indent(usize levels);
+
   bool* on_newline_;
+  PadAdapter* parent_;  // the enclosing level of the chain, null for the outermost
+  Chain* chain_;
+  usize level_;  // 1 for the outermost
+  Chain own_;    // the chain, when this adapter is its outermost level
 };
 
 class DebugStruct {

@@ -8,6 +8,7 @@
 #include "vela/core/num/fmt_int.h"
 #include "vela/core/str/debug.h"
 #include "vela/format.h"
+#include "vela/format_test_util.h"
 #include "vela/std/panic/catch_unwind.h"
 
 namespace {
@@ -126,11 +127,7 @@ struct Debug<Map> {
 
 namespace {
 
-template <class... A>
-std::string F(vela::FormatString<A...> fs, const A&... a) {
-  auto s = vela::format(fs, a...);
-  return std::string(s.data(), s.len());
-}
+using vela::test_util::F;
 
 TEST(DebugBuilders, StructCompactAndPretty) {
   EXPECT_EQ(F("{:?}", Point{1, 2}), "Point { x: 1, y: 2 }");

@@ -10,8 +10,8 @@
 #include "vela/core/fmt/traits.h"
 #include "vela/core/fmt/write.h"
 #include "vela/core/option/option.h"
-#include "vela/slice.h"
 #include "vela/core/str/str.h"
+#include "vela/slice.h"
 #include "vela/types.h"
 
 namespace vela::core::num::fmt {
@@ -149,5 +149,6 @@ class Formatter {
 #include "vela/core/num/fmt_int.h"
 // The Debug builders the formatter hands out.
 #include "vela/core/fmt/builders.h"
-// Debug of the vocabulary types Option and Result.
+// Debug of the vocabulary types Option, Result and Tuple.
 #include "vela/core/option/option_fmt.h"
+#include "vela/core/tuple/tuple_fmt.h"

@@ -6,8 +6,26 @@
 // The format string is parsed by a consteval constructor into the tables of an Arguments value
 // (literal pieces, argument entries, placeholder records); a malformed string, an argument
 // index out of range, an unused argument, or an argument whose type lacks the trait its
-// placeholder names is a compile error. Nothing is parsed at run time: a call only fills in
-// the argument entries (the value pointers) and hands the tables to the engine.
+// placeholder names is a compile error, and so is a format string longer than 65535 bytes or,
+// beyond 512 bytes, one with more than 255 placeholders and escaped braces together.
+// Nothing is parsed at run time: a call only fills in the argument entries (the value
+// pointers) and hands the tables to the engine.
+//
+// The entry points (format, write, writeln, panic, format_args, the assertions, the printing
+// of vela/print.h) are function objects: the compiled form is sized by the length of the
+// literal, so each entry point is one overload per size class of literal (ForEachSizeClass).
+// A function that takes a format string and passes it on is written the same way:
+//
+//   template <vela::usize C> struct LogEntry {
+//     template <class... A> void operator()(vela::FormatString<C, A...> fs, const A&... a) const {
+//       (void)vela::write(log_sink, fs, a...);
+//     }
+//   };
+//   inline constexpr vela::ForEachSizeClass<LogEntry> log{};
+//
+// vela::write and vela::writeln reach their sink through write_arguments(sink, arguments),
+// found by argument-dependent lookup: this header has it for fmt::Write sinks and formatters,
+// and the headers of other sinks (String, io::Write) beside them.
 //
 // Syntax: text, "{{" and "}}" for literal braces, and placeholders
 //   '{' [position] [':' [[fill] align] [sign] ['#'] ['0'] [width] ['.' precision] [trait]] '}'
@@ -130,7 +148,8 @@ void format_error_argument_index_out_of_range();
 void format_error_argument_never_used();
 void format_error_argument_lacks_the_trait_its_placeholder_names();
 void format_error_count_argument_is_not_an_integer();
-void format_error_too_many_placeholders_for_argument_count();
+void format_error_format_string_longer_than_65535_bytes();
+void format_error_more_than_255_placeholders_and_escaped_braces();
 
 // An argument entry as the format string names it: which argument, formatted with which trait.
 struct Entry {
@@ -142,39 +161,94 @@ struct Entry {
 // message (the caller's location is recorded with it).
 enum class Mode : u8 { Text, Line, Panic };
 
-// The compiled form of a format string, built by the consteval constructor.
+// Size classes. The compiled form of a format string lives in the object the literal converts
+// to, so the room it has is part of that object's type. Every placeholder, and every split of
+// the text around an escaped brace, takes at least two bytes of the literal, so the literal's
+// size bounds what it can need. Format strings therefore come in size classes by the size of
+// the literal (with its terminating NUL): class c < 6 holds literals of at most 16 << c bytes
+// with room for everything they can hold, and the last class holds the longer ones, up to
+// 65535 bytes of text, with room for MAX_SLOTS placeholders and splits. A literal of at most
+// 512 bytes therefore never runs out of room, and a long text with a few placeholders costs
+// its call site no more than a short one with many.
+inline constexpr usize SIZE_CLASSES = 7;
+inline constexpr usize MAX_FORMAT_STRING_BYTES = 0xFFFF;
+inline constexpr usize MAX_SLOTS = 255;
+constexpr usize size_class_bytes(usize c) {
+  return c + 1 < SIZE_CLASSES ? usize{16} << c : MAX_FORMAT_STRING_BYTES + 1;
+}
+constexpr usize size_class_of(usize literal_size) {
+  usize c = 0;
+  while (c + 1 < SIZE_CLASSES && size_class_bytes(c) < literal_size) ++c;
+  return c;
+}
+static_assert((size_class_bytes(SIZE_CLASSES - 2) - 1) / 2 == MAX_SLOTS);
+
+constexpr usize min_of(usize a, usize b) {
+  return a < b ? a : b;
+}
+constexpr usize max_of(usize a, usize b) {
+  return a < b ? b : a;
+}
+
+// The compiled form of a format string of size class C, built by the consteval constructor.
 //
-// A call site copies this object into its frame, so it is kept small: the pieces are offsets
-// into the literal, and pieces, argument entries and placeholder records share one byte
-// buffer whose size grows with the number of arguments. The pieces and records in the engine's
-// own layout are built from it at run time, at a cost of a few stores each.
+// A call site copies this object into its frame, so it is kept compact: the pieces are offsets
+// into the literal, and pieces, argument entries and placeholder records share one byte buffer
+// with room for whatever a literal of the class can need. Every placeholder, and every split
+// around an escaped brace, takes at least two bytes of text, which bounds the records; the
+// entries are distinct (argument, trait) pairs, so they are bounded by the argument count as
+// well. The pieces and records in the engine's own layout are built from it at run time, at a
+// cost of a few stores each.
 //
 // Layout of `code`: the pieces (4 bytes each: u16 start, u16 length; start 0xFFFF is the
 // appended newline), then the entries (2 bytes each: argument, trait), then the placeholder
-// records (10 bytes each: u32 flags, u16 width, u16 precision, u8 entry of the value, u8 count
+// records (11 bytes each: u32 flags, u16 width, u16 precision, u16 entry of the value, u8 count
 // tags: width in bits 0-3, precision in bits 4-7; a count from an argument holds the index of
 // its count entry).
-template <Mode M, class... Args>
+template <Mode M, usize C, class... Args>
 class BasicFormatString {
  public:
   static constexpr usize N = sizeof...(Args);
   static_assert(N < 255, "too many format arguments");
-  static constexpr usize CODE_CAP = 40 + 16 * N;
-  static constexpr usize PIECE_CAP = CODE_CAP / 4;
-  static constexpr usize ENTRY_CAP = CODE_CAP / 2;
-  static constexpr usize PLACEHOLDER_CAP = CODE_CAP / 10;
+  // Placeholders and splits: one per two bytes of text, at most MAX_SLOTS, and the split before
+  // a line's newline.
+  static constexpr usize USER_SLOTS = min_of((size_class_bytes(C) - 1) / 2, MAX_SLOTS);
+  static constexpr usize SLOT_CAP = USER_SLOTS + (M == Mode::Line ? 1 : 0);
+  static constexpr usize PIECE_CAP = SLOT_CAP + 1;
+  // Each argument with each trait, as a count, and the one entry every split shares; a record
+  // names at most three entries.
+  static constexpr usize ENTRY_CAP = min_of(N * (TRAIT_COUNT + 1) + 1, 3 * SLOT_CAP);
+  static constexpr usize RECORD_BYTES = 11;
+  // Rounded up to whole words: clang 14 emits wrong values for the fields after a byte array
+  // that padding separates from them in a constant-initialized object.
+  static constexpr usize CODE_CAP =
+      (4 * PIECE_CAP + 2 * ENTRY_CAP + RECORD_BYTES * SLOT_CAP + 7) / 8 * 8;
 
   template <usize L>
-  consteval BasicFormatString(const char (&s)[L], Location loc = Location::caller())
+  requires(size_class_of(L) == C) consteval BasicFormatString(const char (&s)[L],
+                                                              Location loc = Location::caller())
       : literal(s), location_(loc) {
     parse(s, L - 1);
   }
 
   const char* literal;
+
+ private:
+  struct NoLocation {
+    constexpr NoLocation(const Location&) {}
+  };
+  struct WithLocation {
+    Location loc;
+    constexpr WithLocation(const Location& l) : loc(l) {}
+  };
+  // Beside the other word-aligned field, so that no padding precedes the counts.
+  [[no_unique_address]] ::std::conditional_t<M == Mode::Panic, WithLocation, NoLocation> location_;
+
+ public:
   u8 code[CODE_CAP] = {};
-  u8 npieces = 0;
-  u8 nentries = 0;
-  u8 nplaceholders = 0;  // 0 when the Arguments need no placeholder records
+  u16 npieces = 0;
+  u16 nentries = 0;
+  u16 nplaceholders = 0;  // 0 when the Arguments need no placeholder records
   bool formatted = false;
 
   constexpr usize entry_offset() const { return 4 * usize{npieces}; }
@@ -182,6 +256,26 @@ class BasicFormatString {
   constexpr u16 u16_at(usize i) const { return static_cast<u16>(code[i] | (code[i + 1] << 8)); }
   constexpr u32 u32_at(usize i) const {
     return static_cast<u32>(u16_at(i)) | (static_cast<u32>(u16_at(i + 2)) << 16);
+  }
+
+  // Piece i, entry e and placeholder record i in the engine's layout.
+  Str piece(usize i) const {
+    u16 start = u16_at(4 * i), len = u16_at(4 * i + 2);
+    return Str(start == NEWLINE_PIECE ? "\n" : literal + start, len);
+  }
+  constexpr Entry entry(usize e) const {
+    const usize at = entry_offset() + 2 * e;
+    return Entry{code[at], code[at + 1]};
+  }
+  constexpr core::fmt::Placeholder placeholder(usize i) const {
+    const usize at = placeholder_offset() + RECORD_BYTES * i;
+    const u8 tags = code[at + 10];
+    return core::fmt::Placeholder{
+        core::fmt::Count{static_cast<u16>(tags >> 4), u16_at(at + 6)},
+        core::fmt::Count{static_cast<u16>(tags & 0xF), u16_at(at + 4)},
+        u16_at(at + 8),
+        u32_at(at),
+    };
   }
 
   // The caller's location, recorded for panic messages only.
@@ -194,15 +288,6 @@ class BasicFormatString {
   }
 
  private:
-  struct NoLocation {
-    constexpr NoLocation(const Location&) {}
-  };
-  struct WithLocation {
-    Location loc;
-    constexpr WithLocation(const Location& l) : loc(l) {}
-  };
-  [[no_unique_address]] ::std::conditional_t<M == Mode::Panic, WithLocation, NoLocation> location_;
-
   static constexpr bool IS_COUNT_TYPE[N + 1] = {core::fmt::is_fmt_integer<Args>..., false};
   static constexpr bool implements(usize arg, u8 trait) {
     constexpr const bool* tables[N + 1] = {TRAIT_HAS<Args>..., nullptr};
@@ -217,9 +302,9 @@ class BasicFormatString {
     usize width_arg = 0, precision_arg = 0;
     usize arg = 0;
     u8 trait = T_DISPLAY;
+    u16 entry = 0;  // the value's entry, once entries are assigned
   };
 
-  static constexpr usize PARSE_CAP = 256;
   static constexpr u16 NEWLINE_PIECE = 0xFFFF;
 
   struct Parser {
@@ -233,13 +318,15 @@ class BasicFormatString {
     // Set after an escaped brace in the middle of a piece: the text that follows is not
     // contiguous with the piece, so more text needs a split.
     bool sealed = false;
+    // Set once the text is consumed: the split before a line's newline has a slot of its own.
+    bool at_end = false;
     // Pieces (start, length) and placeholders as parsed.
-    usize piece_start[PARSE_CAP] = {};
-    usize piece_len[PARSE_CAP] = {};
+    usize piece_start[PIECE_CAP] = {};
+    usize piece_len[PIECE_CAP] = {};
     usize npieces = 0;
-    Raw raw[PARSE_CAP] = {};
+    Raw raw[SLOT_CAP] = {};
     usize nraw = 0;
-    Entry entries[PARSE_CAP] = {};
+    Entry entries[ENTRY_CAP] = {};
     usize nentries = 0;
 
     constexpr char at(usize i) const { return i < len ? s[i] : '\0'; }
@@ -279,7 +366,6 @@ class BasicFormatString {
   }
 
   static constexpr void push_piece(Parser& p, usize start, usize len) {
-    if (p.npieces >= PARSE_CAP) format_error_too_many_placeholders_for_argument_count();
     p.piece_start[p.npieces] = start;
     p.piece_len[p.npieces] = len;
     ++p.npieces;
@@ -292,7 +378,8 @@ class BasicFormatString {
     }
   }
   static constexpr void push_raw(Parser& p, const Raw& r) {
-    if (p.nraw >= PARSE_CAP) format_error_too_many_placeholders_for_argument_count();
+    if (p.nraw == USER_SLOTS && !p.at_end)
+      format_error_more_than_255_placeholders_and_escaped_braces();
     p.raw[p.nraw++] = r;
   }
 
@@ -451,12 +538,11 @@ class BasicFormatString {
     p.sealed = false;
   }
 
-  static constexpr u8 entry_for(Parser& p, usize arg, u8 trait) {
+  static constexpr u16 entry_for(Parser& p, usize arg, u8 trait) {
     for (usize i = 0; i < p.nentries; ++i)
-      if (p.entries[i].arg == arg && p.entries[i].trait == trait) return static_cast<u8>(i);
-    if (p.nentries >= 255) format_error_too_many_placeholders_for_argument_count();
+      if (p.entries[i].arg == arg && p.entries[i].trait == trait) return static_cast<u16>(i);
     p.entries[p.nentries] = Entry{static_cast<u8>(arg), trait};
-    return static_cast<u8>(p.nentries++);
+    return static_cast<u16>(p.nentries++);
   }
 
   static constexpr void check_arg(usize arg, bool* used) {
@@ -465,18 +551,14 @@ class BasicFormatString {
   }
 
   constexpr void put_u16(usize& at, usize v) {
-    if (at + 2 > CODE_CAP) format_error_too_many_placeholders_for_argument_count();
     code[at] = static_cast<u8>(v);
     code[at + 1] = static_cast<u8>(v >> 8);
     at += 2;
   }
-  constexpr void put_u8(usize& at, usize v) {
-    if (at + 1 > CODE_CAP) format_error_too_many_placeholders_for_argument_count();
-    code[at++] = static_cast<u8>(v);
-  }
+  constexpr void put_u8(usize& at, usize v) { code[at++] = static_cast<u8>(v); }
 
   constexpr void parse(const char* s, usize len) {
-    if (len >= 0xFFFF) format_error_too_many_placeholders_for_argument_count();
+    if (len > MAX_FORMAT_STRING_BYTES) format_error_format_string_longer_than_65535_bytes();
     Parser p{s, len};
     while (p.pos < p.len) {
       char c = p.s[p.pos];
@@ -499,6 +581,7 @@ class BasicFormatString {
         p.end = ++p.pos;
       }
     }
+    p.at_end = true;
     if constexpr (M == Mode::Line) {
       if (p.has_text) split(p);
       push_piece(p, NEWLINE_PIECE, 1);
@@ -535,27 +618,19 @@ class BasicFormatString {
                r.width_tag == core::fmt::Count::Implied &&
                r.precision_tag == core::fmt::Count::Implied;
     }
-    struct Record {
-      u32 flags;
-      u16 width, precision;
-      u8 position, tags;
-    };
-    Record records[PARSE_CAP] = {};
     if (simple) {
       for (usize i = 0; i < p.nraw; ++i) p.entries[i] = Entry{static_cast<u8>(i), p.raw[i].trait};
       p.nentries = p.nraw;
     } else {
+      // Argument indices become entry indices: the value's, and those of counts taken from
+      // arguments, which replace the literal counts they stand for.
       for (usize i = 0; i < p.nraw; ++i) {
-        const Raw& r = p.raw[i];
-        Record& c = records[i];
-        c.flags = r.flags;
-        c.position = r.trait == T_NOOP ? entry_for(p, 0xFF, T_NOOP) : entry_for(p, r.arg, r.trait);
-        c.width = r.width_tag == core::fmt::Count::Param ? entry_for(p, r.width_arg, T_COUNT_ARG)
-                                                         : r.width;
-        c.precision = r.precision_tag == core::fmt::Count::Param
-                          ? entry_for(p, r.precision_arg, T_COUNT_ARG)
-                          : r.precision;
-        c.tags = static_cast<u8>(r.width_tag | (r.precision_tag << 4));
+        Raw& r = p.raw[i];
+        r.entry = r.trait == T_NOOP ? entry_for(p, 0xFF, T_NOOP) : entry_for(p, r.arg, r.trait);
+        if (r.width_tag == core::fmt::Count::Param)
+          r.width = entry_for(p, r.width_arg, T_COUNT_ARG);
+        if (r.precision_tag == core::fmt::Count::Param)
+          r.precision = entry_for(p, r.precision_arg, T_COUNT_ARG);
       }
     }
 
@@ -571,38 +646,69 @@ class BasicFormatString {
     }
     if (!simple) {
       for (usize i = 0; i < p.nraw; ++i) {
-        put_u16(at, records[i].flags & 0xFFFF);
-        put_u16(at, records[i].flags >> 16);
-        put_u16(at, records[i].width);
-        put_u16(at, records[i].precision);
-        put_u8(at, records[i].position);
-        put_u8(at, records[i].tags);
+        const Raw& r = p.raw[i];
+        put_u16(at, r.flags & 0xFFFF);
+        put_u16(at, r.flags >> 16);
+        put_u16(at, r.width);
+        put_u16(at, r.precision);
+        put_u16(at, r.entry);
+        put_u8(at, r.width_tag | (r.precision_tag << 4));
       }
     }
-    npieces = static_cast<u8>(p.npieces);
-    nentries = static_cast<u8>(p.nentries);
-    nplaceholders = simple ? 0 : static_cast<u8>(p.nraw);
+    npieces = static_cast<u16>(p.npieces);
+    nentries = static_cast<u16>(p.nentries);
+    nplaceholders = simple ? 0 : static_cast<u16>(p.nraw);
     formatted = !simple;
-    if (p.npieces > 255 || p.nentries > 255 || p.nraw > 255)
-      format_error_too_many_placeholders_for_argument_count();
   }
 };
 
-template <class... Args>
-using FormatString = BasicFormatString<Mode::Text, ::std::type_identity_t<Args>...>;
-template <class... Args>
-using FormatStringLn = BasicFormatString<Mode::Line, ::std::type_identity_t<Args>...>;
-template <class... Args>
-using PanicFormatString = BasicFormatString<Mode::Panic, ::std::type_identity_t<Args>...>;
+template <usize C, class... Args>
+using FormatString = BasicFormatString<Mode::Text, C, ::std::type_identity_t<Args>...>;
+template <usize C, class... Args>
+using FormatStringLn = BasicFormatString<Mode::Line, C, ::std::type_identity_t<Args>...>;
+template <usize C, class... Args>
+using PanicFormatString = BasicFormatString<Mode::Panic, C, ::std::type_identity_t<Args>...>;
+
+// A string with more placeholder records than a call site builds at once is rendered in
+// chunks by one argument entry whose formatting function walks the rest of the compiled code.
+template <class FS>
+struct Chunked {
+  const FS* fs;
+  Slice<core::fmt::Argument> args;
+};
+
+template <class FS, usize CHUNK>
+core::fmt::Result render_chunked(const void* state, core::fmt::Formatter& f) {
+  using core::fmt::Placeholder;
+  const Chunked<FS>& c = *static_cast<const Chunked<FS>*>(state);
+  const FS& fs = *c.fs;
+  alignas(Str) unsigned char pieces_[sizeof(Str) * (CHUNK + 1)];
+  alignas(Placeholder) unsigned char ph_[sizeof(Placeholder) * CHUNK];
+  auto* pieces = reinterpret_cast<Str*>(pieces_);
+  auto* ph = reinterpret_cast<Placeholder*>(ph_);
+  for (usize first = 0; first < fs.nplaceholders; first += CHUNK) {
+    const usize n = min_of(CHUNK, fs.nplaceholders - first);
+    // Only the last chunk carries the trailing piece.
+    const usize end = first + n == fs.nplaceholders ? fs.npieces : first + n;
+    for (usize i = first; i < end; ++i) ::new (&pieces[i - first]) Str(fs.piece(i));
+    for (usize i = 0; i < n; ++i) ::new (&ph[i]) Placeholder(fs.placeholder(first + i));
+    VELA_FMT_TRY(f.write_fmt(core::fmt::Arguments::new_v1_formatted(
+        Slice<Str>(pieces, end - first), c.args, Slice<Placeholder>(ph, n))));
+  }
+  return core::fmt::ok();
+}
 
 // The run-time half: the pieces, the argument entries and, when needed, the placeholder
 // records in the engine's layout, with the Arguments value that refers to them. Not copyable:
 // the Arguments points into it.
-template <Mode M, class... Args>
+template <Mode M, usize C, class... Args>
 class Bound {
-  using FS = BasicFormatString<M, Args...>;
+  using FS = BasicFormatString<M, C, Args...>;
   using Argument = core::fmt::Argument;
   using Placeholder = core::fmt::Placeholder;
+  // Records built at once: enough for every placeholder of all but unusual strings, and for
+  // every argument taken in order.
+  static constexpr usize CHUNK = min_of(FS::SLOT_CAP, max_of(FS::N + 1, 16));
 
  public:
   VELA_FMT_INLINE Bound(const FS& fs, const Args&... args) : arguments_(build(fs, args...)) {}
@@ -616,55 +722,55 @@ class Bound {
     const void* ptrs[FS::N + 1] = {static_cast<const void*>(&args)..., nullptr};
     static constexpr const FormatFn* FNS[FS::N + 1] = {TRAIT_FNS<Args>..., nullptr};
 
-    auto* pieces = reinterpret_cast<Str*>(pieces_);
-    for (usize i = 0; i < fs.npieces; ++i) {
-      u16 start = fs.u16_at(4 * i), len = fs.u16_at(4 * i + 2);
-      ::new (&pieces[i]) Str(start == 0xFFFF ? "\n" : fs.literal + start, len);
-    }
     auto* argv = reinterpret_cast<Argument*>(argv_);
-    const usize eoff = fs.entry_offset();
     for (usize e = 0; e < fs.nentries; ++e) {
-      u8 arg = fs.code[eoff + 2 * e], trait = fs.code[eoff + 2 * e + 1];
-      if (trait == T_COUNT_ARG) {
+      const Entry entry = fs.entry(e);
+      if (entry.trait == T_COUNT_ARG) {
         const usize counts[FS::N + 1] = {to_count(args)..., 0};
-        ::new (&argv[e]) Argument(Argument::from_usize(counts[arg]));
-      } else if (trait == T_NOOP) {
+        ::new (&argv[e]) Argument(Argument::from_usize(counts[entry.arg]));
+      } else if (entry.trait == T_NOOP) {
         ::new (&argv[e]) Argument(&NOOP_VALUE, &noop_fmt);
       } else {
-        ::new (&argv[e]) Argument(ptrs[arg], FNS[arg][trait]);
+        ::new (&argv[e]) Argument(ptrs[entry.arg], FNS[entry.arg][entry.trait]);
       }
     }
-    Slice<Str> piece_slice(pieces, fs.npieces);
     Slice<Argument> args_slice(argv, fs.nentries);
+    auto* pieces = reinterpret_cast<Str*>(pieces_);
+    if (fs.nplaceholders > CHUNK) {
+      // The rest of the string is rendered from a copy of the compiled form kept here: the
+      // caller's object may not outlive this one, and keeping its address would stop the
+      // compiler from folding the common path at every call site.
+      const FS* code = ::new (static_cast<void*>(fs_copy_)) FS(fs);
+      chunked_ = Chunked<FS>{code, args_slice};
+      ::new (&argv[fs.nentries]) Argument(&chunked_, &render_chunked<FS, CHUNK>);
+      ::new (&pieces[0]) Str();
+      return core::fmt::Arguments::new_v1(Slice<Str>(pieces, 1),
+                                          Slice<Argument>(&argv[fs.nentries], 1));
+    }
+
+    for (usize i = 0; i < fs.npieces; ++i) ::new (&pieces[i]) Str(fs.piece(i));
+    Slice<Str> piece_slice(pieces, fs.npieces);
     if (!fs.formatted) return core::fmt::Arguments::new_v1(piece_slice, args_slice);
 
     auto* ph = reinterpret_cast<Placeholder*>(ph_);
-    const usize poff = fs.placeholder_offset();
-    for (usize i = 0; i < fs.nplaceholders; ++i) {
-      usize at = poff + 10 * i;
-      u8 tags = fs.code[at + 9];
-      ::new (&ph[i]) Placeholder{
-          core::fmt::Count{static_cast<u16>(tags >> 4), fs.u16_at(at + 6)},
-          core::fmt::Count{static_cast<u16>(tags & 0xF), fs.u16_at(at + 4)},
-          fs.code[at + 8],
-          fs.u32_at(at),
-      };
-    }
+    for (usize i = 0; i < fs.nplaceholders; ++i) ::new (&ph[i]) Placeholder(fs.placeholder(i));
     return core::fmt::Arguments::new_v1_formatted(piece_slice, args_slice,
                                                   Slice<Placeholder>(ph, fs.nplaceholders));
   }
 
-  alignas(Str) unsigned char pieces_[sizeof(Str) * FS::PIECE_CAP];
-  alignas(Argument) unsigned char argv_[sizeof(Argument) * FS::ENTRY_CAP];
-  alignas(Placeholder) unsigned char ph_[sizeof(Placeholder) * FS::PLACEHOLDER_CAP];
+  alignas(Str) unsigned char pieces_[sizeof(Str) * (CHUNK + 1)];
+  alignas(Argument) unsigned char argv_[sizeof(Argument) * (FS::ENTRY_CAP + 1)];
+  alignas(Placeholder) unsigned char ph_[sizeof(Placeholder) * CHUNK];
+  alignas(FS) unsigned char fs_copy_[sizeof(FS)];
+  Chunked<FS> chunked_;
   core::fmt::Arguments arguments_;
 };
 
 // What format_args returns: the bound arguments, valid for the rest of the full expression in
 // which the arguments were given.
-template <class... Args>
+template <usize C, class... Args>
 class FormatArgs {
-  using FS = BasicFormatString<Mode::Text, Args...>;
+  using FS = BasicFormatString<Mode::Text, C, Args...>;
 
  public:
   VELA_FMT_INLINE FormatArgs(const FS& fs, const Args&... args) : bound_(fs, args...) {}
@@ -675,91 +781,135 @@ class FormatArgs {
   const core::fmt::Arguments& arguments() const { return bound_.arguments(); }
 
  private:
-  Bound<Mode::Text, Args...> bound_;
+  Bound<Mode::Text, C, Args...> bound_;
+};
+
+// One entry point for format strings of every size class: Entry<C> holds its call operators
+// for class C, and exactly one class accepts a given literal. Functions that take a format
+// string and pass it on are written the same way.
+template <template <usize> class Entry>
+struct ForEachSizeClass : Entry<0>, Entry<1>, Entry<2>, Entry<3>, Entry<4>, Entry<5>, Entry<6> {
+  static_assert(SIZE_CLASSES == 7, "one base per size class");
+  using Entry<0>::operator();
+  using Entry<1>::operator();
+  using Entry<2>::operator();
+  using Entry<3>::operator();
+  using Entry<4>::operator();
+  using Entry<5>::operator();
+  using Entry<6>::operator();
+};
+
+// Where the Arguments of vela::write and vela::writeln go, by the kind of sink. A sink type of
+// another layer adds its own overload beside the type, where argument-dependent lookup finds it.
+template <class T>
+concept FormatSink = requires(T& sink, const core::fmt::Arguments& args) {
+  write_arguments(sink, args);
+};
+
+template <usize C>
+struct FormatArgsEntry {
+  template <class... Args>
+  VELA_FMT_INLINE FormatArgs<C, Args...> operator()(FormatString<C, Args...> fs,
+                                                    const Args&... args) const {
+    return FormatArgs<C, Args...>(fs, args...);
+  }
+};
+
+// write (M = Text) and writeln (M = Line).
+template <Mode M>
+struct WriteTo {
+  template <usize C>
+  struct Entry {
+    template <FormatSink S, class... Args>
+    VELA_FMT_INLINE decltype(auto) operator()(
+        S& sink, BasicFormatString<M, C, ::std::type_identity_t<Args>...> fs,
+        const Args&... args) const {
+      Bound<M, C, Args...> b(fs, args...);
+      return write_arguments(sink, b.arguments());
+    }
+  };
+};
+
+template <usize C>
+struct PanicEntry {
+  template <class... Args>
+  [[noreturn]] void operator()(PanicFormatString<C, Args...> fs, const Args&... args) const {
+    Bound<Mode::Panic, C, Args...> b(fs, args...);
+    core::panicking::panic_fmt(b.arguments(), fs.location());
+  }
+};
+
+// Equality and inequality assertions; on failure both operands are shown in Debug form, after
+// the formatted message when one is given.
+template <core::panicking::AssertKind K>
+struct AssertFails {
+  template <class T, class U>
+  static constexpr bool fails(const T& left, const U& right) {
+    if constexpr (K == core::panicking::AssertKind::Eq) {
+      return !(left == right);
+    } else {
+      return left == right;
+    }
+  }
+};
+template <core::panicking::AssertKind K>
+struct AssertWithMessage {
+  template <usize C>
+  struct Entry {
+    template <class T, class U, class... Args>
+    VELA_FMT_INLINE void operator()(const T& left, const U& right, PanicFormatString<C, Args...> fs,
+                                    const Args&... args) const {
+      if (AssertFails<K>::fails(left, right)) {
+        Bound<Mode::Panic, C, Args...> b(fs, args...);
+        core::panicking::assert_failed(K, left, right, &b.arguments(), fs.location());
+      }
+    }
+  };
+};
+template <core::panicking::AssertKind K>
+struct AssertEntry : ForEachSizeClass<AssertWithMessage<K>::template Entry> {
+  using ForEachSizeClass<AssertWithMessage<K>::template Entry>::operator();
+  template <class T, class U>
+  VELA_FMT_INLINE void operator()(const T& left, const U& right,
+                                  const Location& loc = Location::caller()) const {
+    if (AssertFails<K>::fails(left, right))
+      core::panicking::assert_failed(K, left, right, nullptr, loc);
+  }
 };
 
 }  // namespace vela::fmt_frontend
 
+namespace vela::core::fmt {
+inline Result write_arguments(Write& sink, const Arguments& args) {
+  return sink.write_fmt(args);
+}
+// Inside a formatting function: the text goes to the formatter's sink.
+inline Result write_arguments(Formatter& f, const Arguments& args) {
+  return f.write_fmt(args);
+}
+}  // namespace vela::core::fmt
+
 namespace vela {
 
+using fmt_frontend::ForEachSizeClass;
 using fmt_frontend::FormatString;
 using fmt_frontend::FormatStringLn;
 using fmt_frontend::PanicFormatString;
 
 // The Arguments of a format string, valid until the end of the full expression:
 //   core::panicking::panic_fmt(vela::format_args("bad value {}", v));
-template <class... Args>
-fmt_frontend::FormatArgs<Args...> format_args(FormatString<Args...> fs, const Args&... args) {
-  return fmt_frontend::FormatArgs<Args...>(fs, args...);
-}
+inline constexpr ForEachSizeClass<fmt_frontend::FormatArgsEntry> format_args{};
 
-// Formatted output to any sink, or to a formatter's sink (inside a formatting function).
-template <class... Args>
-VELA_FMT_INLINE core::fmt::Result write(core::fmt::Write& sink, FormatString<Args...> fs,
-                                        const Args&... args) {
-  fmt_frontend::Bound<fmt_frontend::Mode::Text, Args...> b(fs, args...);
-  return sink.write_fmt(b.arguments());
-}
-template <class... Args>
-VELA_FMT_INLINE core::fmt::Result write(core::fmt::Formatter& f, FormatString<Args...> fs,
-                                        const Args&... args) {
-  fmt_frontend::Bound<fmt_frontend::Mode::Text, Args...> b(fs, args...);
-  return f.write_fmt(b.arguments());
-}
-
-// The same followed by a newline.
-template <class... Args>
-VELA_FMT_INLINE core::fmt::Result writeln(core::fmt::Write& sink, FormatStringLn<Args...> fs,
-                                          const Args&... args) {
-  fmt_frontend::Bound<fmt_frontend::Mode::Line, Args...> b(fs, args...);
-  return sink.write_fmt(b.arguments());
-}
-template <class... Args>
-VELA_FMT_INLINE core::fmt::Result writeln(core::fmt::Formatter& f, FormatStringLn<Args...> fs,
-                                          const Args&... args) {
-  fmt_frontend::Bound<fmt_frontend::Mode::Line, Args...> b(fs, args...);
-  return f.write_fmt(b.arguments());
-}
+// Formatted output to any sink: a fmt::Write, a formatter's sink (inside a formatting function),
+// and the sinks of the other layers (a String, an io::Write); writeln adds a newline.
+inline constexpr ForEachSizeClass<fmt_frontend::WriteTo<fmt_frontend::Mode::Text>::Entry> write{};
+inline constexpr ForEachSizeClass<fmt_frontend::WriteTo<fmt_frontend::Mode::Line>::Entry> writeln{};
 
 // An unwinding panic with a formatted message, reported at the caller's location.
-template <class... Args>
-[[noreturn]] void panic(PanicFormatString<Args...> fs, const Args&... args) {
-  fmt_frontend::Bound<fmt_frontend::Mode::Panic, Args...> b(fs, args...);
-  core::panicking::panic_fmt(b.arguments(), fs.location());
-}
+inline constexpr ForEachSizeClass<fmt_frontend::PanicEntry> panic{};
 
-// Equality and inequality assertions; on failure both operands are shown in Debug form.
-template <class T, class U>
-VELA_FMT_INLINE void assert_eq(
-    const T& left, const U& right,
-    const core::panic::location::Location& loc = core::panic::location::Location::caller()) {
-  if (!(left == right))
-    core::panicking::assert_failed(core::panicking::AssertKind::Eq, left, right, nullptr, loc);
-}
-template <class T, class U>
-VELA_FMT_INLINE void assert_ne(
-    const T& left, const U& right,
-    const core::panic::location::Location& loc = core::panic::location::Location::caller()) {
-  if (left == right)
-    core::panicking::assert_failed(core::panicking::AssertKind::Ne, left, right, nullptr, loc);
-}
-template <class T, class U, class... Args>
-VELA_FMT_INLINE void assert_eq(const T& left, const U& right, PanicFormatString<Args...> fs,
-                               const Args&... args) {
-  if (!(left == right)) {
-    fmt_frontend::Bound<fmt_frontend::Mode::Panic, Args...> b(fs, args...);
-    core::panicking::assert_failed(core::panicking::AssertKind::Eq, left, right, &b.arguments(),
-                                   fs.location());
-  }
-}
-template <class T, class U, class... Args>
-VELA_FMT_INLINE void assert_ne(const T& left, const U& right, PanicFormatString<Args...> fs,
-                               const Args&... args) {
-  if (left == right) {
-    fmt_frontend::Bound<fmt_frontend::Mode::Panic, Args...> b(fs, args...);
-    core::panicking::assert_failed(core::panicking::AssertKind::Ne, left, right, &b.arguments(),
-                                   fs.location());
-  }
-}
+// assert_eq(left, right) and assert_eq(left, right, "message {}", x); assert_ne likewise.
+inline constexpr fmt_frontend::AssertEntry<core::panicking::AssertKind::Eq> assert_eq{};
+inline constexpr fmt_frontend::AssertEntry<core::panicking::AssertKind::Ne> assert_ne{};
 
 }  // namespace vela

@@ -16,6 +16,7 @@
 #include "vela/array.h"
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/traits.h"
+#include "vela/core/hash/hash.h"
 #include "vela/core/net/parser.h"
 #include "vela/core/option/option.h"
 #include "vela/core/result/result.h"
@@ -429,3 +430,33 @@ struct FromStr<net::IpAddr> {
 };
 
 }  // namespace vela::core::str::traits
+
+namespace vela::core::hash {
+// An address as its bits; IpAddr as its family (0 for IPv4, 1 for IPv6), then the address.
+template <>
+struct Hash<net::Ipv4Addr> {
+  template <class H>
+  static void hash(const net::Ipv4Addr& a, H& h) {
+    h.write_u32(a.to_bits());
+  }
+};
+template <>
+struct Hash<net::Ipv6Addr> {
+  template <class H>
+  static void hash(const net::Ipv6Addr& a, H& h) {
+    h.write_u128(a.to_bits());
+  }
+};
+template <>
+struct Hash<net::IpAddr> {
+  template <class H>
+  static void hash(const net::IpAddr& a, H& h) {
+    h.write_isize(a.is_ipv6() ? 1 : 0);
+    if (const net::Ipv4Addr* v4 = a.as_v4()) {
+      Hash<net::Ipv4Addr>::hash(*v4, h);
+    } else {
+      Hash<net::Ipv6Addr>::hash(*a.as_v6(), h);
+    }
+  }
+};
+}  // namespace vela::core::hash

@@ -10,6 +10,7 @@
 
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/traits.h"
+#include "vela/core/hash/hash.h"
 #include "vela/core/net/ip_addr.h"
 #include "vela/core/net/parser.h"
 #include "vela/core/result/result.h"
@@ -210,3 +211,38 @@ struct FromStr<net::SocketAddr> {
 };
 
 }  // namespace vela::core::str::traits
+
+namespace vela::core::hash {
+// Every field that equality compares, in order; SocketAddr as its family (0 for IPv4, 1 for
+// IPv6), then the address.
+template <>
+struct Hash<net::SocketAddrV4> {
+  template <class H>
+  static void hash(const net::SocketAddrV4& a, H& h) {
+    Hash<net::Ipv4Addr>::hash(a.ip(), h);
+    h.write_u16(a.port());
+  }
+};
+template <>
+struct Hash<net::SocketAddrV6> {
+  template <class H>
+  static void hash(const net::SocketAddrV6& a, H& h) {
+    Hash<net::Ipv6Addr>::hash(a.ip(), h);
+    h.write_u16(a.port());
+    h.write_u32(a.flowinfo());
+    h.write_u32(a.scope_id());
+  }
+};
+template <>
+struct Hash<net::SocketAddr> {
+  template <class H>
+  static void hash(const net::SocketAddr& a, H& h) {
+    h.write_isize(a.is_ipv6() ? 1 : 0);
+    if (const net::SocketAddrV4* v4 = a.as_v4()) {
+      Hash<net::SocketAddrV4>::hash(*v4, h);
+    } else {
+      Hash<net::SocketAddrV6>::hash(*a.as_v6(), h);
+    }
+  }
+};
+}  // namespace vela::core::hash

@@ -26,11 +26,7 @@ core::fmt::Result debug(const DecodeResult& v, bool far_from_one, core::fmt::For
 core::fmt::Result exp(const DecodeResult& v, bool upper, core::fmt::Formatter& f);
 
 inline u16 f16_to_bits(f16 v) {
-#if defined(__FLT16_MAX__)
-  return __builtin_bit_cast(u16, v);
-#else
   return v.to_bits();
-#endif
 }
 
 // The Debug thresholds compared on magnitudes: for the non-negative patterns

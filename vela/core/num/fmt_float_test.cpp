@@ -35,11 +35,7 @@ namespace dec2flt = vela::core::num::dec2flt;
 namespace flt2dec = vela::core::num::flt2dec;
 
 f16 f16_from_bits(u16 b) {
-#if defined(__FLT16_MAX__)
-  return __builtin_bit_cast(f16, b);
-#else
   return f16::from_bits(b);
-#endif
 }
 
 Spec prec(u16 p) {

@@ -5,14 +5,11 @@
 #include <string>
 
 #include "vela/format.h"
+#include "vela/format_test_util.h"
 
 namespace {
 
-template <class... A>
-std::string F(vela::FormatString<A...> fs, const A&... a) {
-  auto s = vela::format(fs, a...);
-  return std::string(s.data(), s.len());
-}
+using vela::test_util::F;
 
 TEST(AsciiEscape, EveryByte) {
   for (int b = 0; b < 256; ++b) {

@@ -2,9 +2,9 @@
 
 #include "vela/core/str/encode_raw.h"
 
+#include "vela/core/fmt/front_end.h"
 #include "vela/core/num/fmt_int.h"
 #include "vela/core/panicking/panic.h"
-#include "vela/core/fmt/front_end.h"
 
 namespace vela::core::char_::methods {
 

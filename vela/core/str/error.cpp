@@ -3,8 +3,8 @@
 #include "vela/core/str/error.h"
 
 #include "vela/core/fmt/builders.h"
-#include "vela/core/num/fmt_int.h"
 #include "vela/core/fmt/front_end.h"
+#include "vela/core/num/fmt_int.h"
 
 namespace vela::core::fmt {
 

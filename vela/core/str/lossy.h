@@ -2,8 +2,8 @@
 #pragma once
 
 #include "vela/core/option/option.h"
-#include "vela/slice.h"
 #include "vela/core/str/str.h"
+#include "vela/slice.h"
 #include "vela/types.h"
 
 namespace vela::core::str::lossy {

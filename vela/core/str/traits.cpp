@@ -3,10 +3,10 @@
 #include "vela/core/str/traits.h"
 
 #include "vela/core/char/escape.h"
+#include "vela/core/fmt/front_end.h"
 #include "vela/core/num/fmt_int.h"
 #include "vela/core/panicking/panic.h"
 #include "vela/core/str/validations.h"
-#include "vela/core/fmt/front_end.h"
 
 namespace vela::core::str {
 

@@ -6,8 +6,8 @@
 #include "vela/core/char/encode_utf8.h"
 #include "vela/core/result/result.h"
 #include "vela/core/str/error.h"
-#include "vela/slice.h"
 #include "vela/core/str/str.h"
+#include "vela/slice.h"
 #include "vela/types.h"
 
 namespace vela::core::str::validations {

@@ -17,6 +17,7 @@
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/traits.h"
 #include "vela/core/fmt/write.h"
+#include "vela/core/hash/hash.h"
 #include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/core/result/result.h"
@@ -238,3 +239,28 @@ struct Debug<::vela::std::ffi::os_str::OsString> {
 };
 
 }  // namespace vela::core::fmt
+
+namespace vela::core::hash {
+// As the slice of its bytes: the length, then the bytes (which may hold any value, so no
+// terminator would do).
+template <>
+struct Hash<::vela::std::ffi::os_str::OsStr> {
+  template <class H>
+  static void hash(const ::vela::std::ffi::os_str::OsStr& s, H& h) {
+    Hash<Slice<u8>>::hash(s.as_encoded_bytes(), h);
+  }
+};
+template <>
+struct Hash<::vela::std::ffi::os_str::OsString> {
+  template <class H>
+  static void hash(const ::vela::std::ffi::os_str::OsString& s, H& h) {
+    Hash<Slice<u8>>::hash(s.as_encoded_bytes(), h);
+  }
+};
+template <>
+struct Borrow<::vela::std::ffi::os_str::OsString, ::vela::std::ffi::os_str::OsStr> {
+  static ::vela::std::ffi::os_str::OsStr borrow(const ::vela::std::ffi::os_str::OsString& s) {
+    return s.as_os_str();
+  }
+};
+}  // namespace vela::core::hash

@@ -11,19 +11,11 @@
 #include "vela/std/io/error.h"
 #include "vela/std/io/write.h"
 
-namespace vela {
+namespace vela::std::io {
 
-template <class... Args>
-VELA_FMT_INLINE std::io::Result<Unit> write(std::io::Write& sink, FormatString<Args...> fs,
-                                            const Args&... args) {
-  fmt_frontend::Bound<fmt_frontend::Mode::Text, Args...> b(fs, args...);
-  return sink.write_fmt(b.arguments());
-}
-template <class... Args>
-VELA_FMT_INLINE std::io::Result<Unit> writeln(std::io::Write& sink, FormatStringLn<Args...> fs,
-                                              const Args&... args) {
-  fmt_frontend::Bound<fmt_frontend::Mode::Line, Args...> b(fs, args...);
-  return sink.write_fmt(b.arguments());
+// Where vela::write and vela::writeln put their text for a byte sink.
+inline Result<Unit> write_arguments(Write& sink, const core::fmt::Arguments& args) {
+  return sink.write_fmt(args);
 }
 
-}  // namespace vela
+}  // namespace vela::std::io

@@ -185,12 +185,16 @@ TEST(PanicReport, SwallowedPanicMustBeRethrown) {
                        "fatal runtime error: Vela panics must be rethrown, aborting\n");
 }
 
+std::string terminate_site() {
+  const vela::Location& at = vela::unwind::terminate_location();
+  return std::string(at.file.data(), at.file.len()) + ":" + std::to_string(at.line) + ":" +
+         std::to_string(at.col);
+}
+
 TEST(PanicReport, PanicCrossingNoexceptFunction) {
   Outcome o = run_scenario("noexcept");
   EXPECT_TRUE(o.killed_by(SIGABRT)) << vela::test::describe(o);
-  const vela::Location& at = vela::unwind::terminate_location();
-  std::string where = std::string(at.file.data(), at.file.len()) + ":" + std::to_string(at.line) +
-                      ":" + std::to_string(at.col);
+  std::string where = terminate_site();
   std::string tid = printed_tid(o);
   // The second report is a panic while panicking: a full backtrace, so no note.
   std::string head = report("main", tid, "src/main.vl:3:5", "boom") + NOTE +
@@ -201,6 +205,22 @@ TEST(PanicReport, PanicCrossingNoexceptFunction) {
   ASSERT_GE(o.err.size(), tail.size());
   EXPECT_EQ(o.err.substr(o.err.size() - tail.size()), tail);
   EXPECT_EQ(o.err.find("Some details are omitted"), std::string::npos);
+}
+
+TEST(PanicReport, DestructorPanickingDuringCleanup) {
+  Outcome o = run_scenario("destructor-in-cleanup");
+  EXPECT_TRUE(o.killed_by(SIGABRT)) << vela::test::describe(o);
+  std::string tid = printed_tid(o);
+  // The destructor's own panic is a panic while panicking: a full backtrace, so no note. The
+  // abort that follows reports without a backtrace.
+  std::string head = report("main", tid, "src/main.vl:3:5", "boom") + NOTE +
+                     report("main", tid, "src/main.vl:7:9", "drop") + "stack backtrace:\n";
+  EXPECT_EQ(o.err.rfind(head, 0), 0u) << o.err;
+  const std::string tail =
+      report("main", tid, terminate_site(), "panic in a destructor during cleanup") +
+      "thread caused non-unwinding panic. aborting.\n";
+  ASSERT_GE(o.err.size(), tail.size()) << o.err;
+  EXPECT_EQ(o.err.substr(o.err.size() - tail.size()), tail) << o.err;
 }
 
 }  // namespace

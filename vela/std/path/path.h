@@ -17,6 +17,7 @@
 #include "vela/alloc/string/string.h"
 #include "vela/core/fmt/error.h"
 #include "vela/core/fmt/traits.h"
+#include "vela/core/hash/hash.h"
 #include "vela/core/mem/move.h"
 #include "vela/core/option/option.h"
 #include "vela/core/result/result.h"
@@ -253,3 +254,33 @@ struct Debug<::vela::std::path::NormalizeError> {
 };
 
 }  // namespace vela::core::fmt
+
+namespace vela::core::hash {
+// By components, as paths compare: "a/b", "a//b" and "a/./b" hash alike. Each component is its
+// kind, and a name is its bytes closed by "/", which no name contains.
+template <>
+struct Hash<::vela::std::path::Path> {
+  template <class H>
+  static void hash(const ::vela::std::path::Path& p, H& h) {
+    ::vela::std::path::Components c = p.components();
+    for (Option<::vela::std::path::Component> next = c.next(); next.is_some(); next = c.next()) {
+      h.write_u8(static_cast<u8>(next->kind()));
+      if (next->is_normal()) {
+        h.write(next->as_os_str().as_encoded_bytes());
+        h.write_u8('/');
+      }
+    }
+  }
+};
+template <>
+struct Hash<::vela::std::path::PathBuf> {
+  template <class H>
+  static void hash(const ::vela::std::path::PathBuf& p, H& h) {
+    Hash<::vela::std::path::Path>::hash(p.as_path(), h);
+  }
+};
+template <>
+struct Borrow<::vela::std::path::PathBuf, ::vela::std::path::Path> {
+  static ::vela::std::path::Path borrow(const ::vela::std::path::PathBuf& p) { return p.as_path(); }
+};
+}  // namespace vela::core::hash

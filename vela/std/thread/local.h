@@ -49,7 +49,10 @@ class LocalKey {
   template <class F>
   decltype(auto) with(F&& f) const {
     T* value = inner_();
-    if (__builtin_expect(value == nullptr, 0)) panic_access_error();
+    // A value that needs no drop is never destroyed, so its access cannot fail.
+    if constexpr (!::std::is_trivially_destructible_v<T>) {
+      if (__builtin_expect(value == nullptr, 0)) panic_access_error();
+    }
     return ::std::forward<F>(f)(*value);
   }
 

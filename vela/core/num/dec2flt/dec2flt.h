@@ -52,11 +52,7 @@ struct FromStr<f16> {
   static num::dec2flt::ParseResult<f16> from_str(Str s) {
     auto r = num::dec2flt::parse_f16_bits(s);
     if (r.is_err()) return num::dec2flt::ParseResult<f16>::err(r.error());
-#if defined(__FLT16_MAX__)
-    return num::dec2flt::ParseResult<f16>::ok(__builtin_bit_cast(f16, r.value()));
-#else
     return num::dec2flt::ParseResult<f16>::ok(f16::from_bits(r.value()));
-#endif
   }
 };
 

@@ -286,6 +286,31 @@ TEST(FloatParse, F16TieFarBelowOne) {
   EXPECT_EQ(dec2flt::parse_f16_bits("0.00048851966857910156250001").value(), 0x1001);
 }
 
+// Explicit exponents keep their value however many digits the significand has: long runs of
+// zeros shift the value by their length, and the exponent must be able to shift it back.
+TEST(FloatParse, LongExponentsAgainstLongDigitRuns) {
+  const std::string zeros(100000, '0');
+  const std::string huge = "0." + zeros + "1e1000010";  // 10^900009
+  const std::string tiny = "1" + zeros + "e-1000000";   // 10^-900000
+  EXPECT_EQ(bits64(huge), 0x7FF0000000000000u);
+  EXPECT_EQ(bits64(tiny), 0u);
+  EXPECT_EQ(__builtin_bit_cast(u32, dec2flt::parse_f32(str(huge)).value()), 0x7F800000u);
+  EXPECT_EQ(__builtin_bit_cast(u32, dec2flt::parse_f32(str(tiny)).value()), 0u);
+  EXPECT_EQ(dec2flt::parse_f16_bits(str(huge)).value(), 0x7C00u);
+  EXPECT_EQ(dec2flt::parse_f16_bits(str(tiny)).value(), 0u);
+  EXPECT_EQ(bits64("-" + huge), 0xFFF0000000000000u);
+
+  // Just above the halfway point between 1 and the next double, behind 700,000 zeros that a
+  // seven-digit exponent cancels: only the slow path decides, and it rounds up.
+  const std::string halfway = "100000000000000011102230246251565404236316680908203125";
+  EXPECT_EQ(bits64("0." + std::string(700000, '0') + halfway + "1e700001"), 0x3FF0000000000001u);
+  EXPECT_EQ(bits64("0." + std::string(700000, '0') + halfway + "e700001"), 0x3FF0000000000000u);
+
+  // Beyond any digit count a text in memory can have, the exponent saturates.
+  EXPECT_EQ(bits64("0." + zeros + "1e99999999999999999999999999"), 0x7FF0000000000000u);
+  EXPECT_EQ(bits64("1" + zeros + "e-99999999999999999999999999"), 0u);
+}
+
 TEST(FloatParse, ParseNumber) {
   using dec2flt::number::Number;
   auto parse = [](const std::string& s) { return dec2flt::parse::parse_number(bytes(s)); };
@@ -296,8 +321,11 @@ TEST(FloatParse, ParseNumber) {
   EXPECT_EQ(*parse("12345678901234567890"), (Number{1, 1234567890123456789, false, true}));
   EXPECT_EQ(*parse("1.2345678901234567890e5"), (Number{-13, 1234567890123456789, false, true}));
   EXPECT_EQ(*parse("00000000000000000000001"), (Number{0, 1, false, false}));
-  // Exponent digits saturate.
-  EXPECT_EQ(parse("1e123456789")->exponent, 123456);
+  // Exponent digits accumulate far beyond any digit count, then saturate.
+  EXPECT_EQ(parse("1e123456789")->exponent, 123456789);
+  EXPECT_GE(parse("1e99999999999999999999999999")->exponent, dec2flt::number::EXPONENT_SATURATION);
+  EXPECT_LE(parse("1e-99999999999999999999999999")->exponent,
+            -dec2flt::number::EXPONENT_SATURATION);
   EXPECT_TRUE(parse("1e").is_none());
   EXPECT_TRUE(parse(".").is_none());
   EXPECT_TRUE(parse("").is_none());

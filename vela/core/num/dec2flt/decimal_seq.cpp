@@ -2,6 +2,7 @@
 #include "vela/core/num/dec2flt/decimal_seq.h"
 
 #include "vela/core/num/dec2flt/common.h"
+#include "vela/core/num/dec2flt/number.h"
 
 namespace vela::core::num::dec2flt::decimal_seq {
 
@@ -193,7 +194,7 @@ void parse_decimal_seq(Slice<u8> text, DecimalSeq& d) {
     }
     i64 exp_num = 0;
     while (p != end && is_digit(*p)) {
-      if (exp_num < 0x10000) exp_num = 10 * exp_num + (*p - '0');
+      if (exp_num < number::EXPONENT_SATURATION) exp_num = 10 * exp_num + (*p - '0');
       p++;
     }
     point += neg_exp ? -exp_num : exp_num;

@@ -7,6 +7,13 @@
 
 namespace vela::core::num::dec2flt::number {
 
+// Explicit exponent digits accumulate while the value is below this bound; later digits are
+// read but ignored. Ten times the bound still fits an i64 beside any digit count of a text, and
+// the bound is far beyond any digit count a text in memory can have (an x86-64 address space
+// is below 2^57 bytes), so digits of the significand can never pull a saturated exponent back
+// into the range of finite, non-zero values.
+inline constexpr i64 EXPONENT_SATURATION = i64{1} << 59;
+
 // mantissa * 10^exponent, with at most 19 significant digits in mantissa;
 // many_digits tells that further significant digits were dropped.
 struct Number {

@@ -46,8 +46,8 @@ inline const u8* try_parse_19digits(const u8* p, const u8* end, u64& x) {
 }
 
 // The explicit exponent after 'e' or 'E': an optional sign and at least one
-// digit. Digits past 0x10000 are read but no longer accumulated, so huge
-// exponents saturate instead of wrapping.
+// digit. Digits past EXPONENT_SATURATION are read but no longer accumulated,
+// so huge exponents saturate instead of wrapping.
 inline bool parse_scientific(const u8*& p, const u8* end, i64& out) {
   bool negative = false;
   if (p != end && (*p == '-' || *p == '+')) {
@@ -57,7 +57,7 @@ inline bool parse_scientific(const u8*& p, const u8* end, i64& out) {
   if (p == end || !is_digit(*p)) return false;
   i64 exponent = 0;
   while (p != end && is_digit(*p)) {
-    if (exponent < 0x10000) exponent = 10 * exponent + (*p - '0');
+    if (exponent < number::EXPONENT_SATURATION) exponent = 10 * exponent + (*p - '0');
     p++;
   }
   out = negative ? -exponent : exponent;

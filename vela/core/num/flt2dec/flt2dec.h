@@ -8,8 +8,8 @@
 
 #include "vela/core/num/flt2dec/decoder.h"
 #include "vela/core/num/fmt/formatted.h"
-#include "vela/slice.h"
 #include "vela/core/str/str.h"
+#include "vela/slice.h"
 #include "vela/types.h"
 
 namespace vela::core::num::flt2dec {

@@ -2,8 +2,8 @@
 // long runs of zeros (exponent forms with a precision, fixed-point floats).
 #pragma once
 
-#include "vela/slice.h"
 #include "vela/core/str/str.h"
+#include "vela/slice.h"
 #include "vela/types.h"
 
 namespace vela::core::num::fmt {

@@ -1,8 +1,8 @@
 // The panics of the sorting and selection routines.
+#include "vela/core/fmt/front_end.h"
 #include "vela/core/panicking/panic.h"
 #include "vela/core/slice/sort/compare.h"
 #include "vela/core/slice/sort/select.h"
-#include "vela/core/fmt/front_end.h"
 
 namespace vela::core::slice::sort {
 

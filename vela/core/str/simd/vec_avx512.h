@@ -2,8 +2,8 @@
 // comparisons producing mask registers.
 #pragma once
 
-// Only files built with AVX-512 F and BW enabled see the operations (elsewhere the header is empty, and
-// a use of them fails to compile).
+// Only files built with AVX-512 F and BW enabled see the operations (elsewhere the header is empty,
+// and a use of them fails to compile).
 #if defined(__AVX512F__) && defined(__AVX512BW__)
 
 #include <immintrin.h>

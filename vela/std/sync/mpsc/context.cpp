@@ -22,8 +22,8 @@ usize current_thread_id() {
 }
 
 Context Context::new_() {
-  return Context(
-      ::vela::alloc::sync::Arc<Inner>::make(thread::current::current_or_unnamed(), current_thread_id()));
+  return Context(::vela::alloc::sync::Arc<Inner>::make(thread::current::current_or_unnamed(),
+                                                       current_thread_id()));
 }
 
 Context Context::take_cached() {

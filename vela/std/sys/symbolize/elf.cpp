@@ -51,18 +51,17 @@ namespace {
 
 // The functions used from each library, looked up by name after dlopen; calls go through
 // these pointers only, so the library has no link-time dependency on either.
-#define VELA_LIBELF_FUNCTIONS(X)                                                          \
-  X(elf_version)                                                                          \
-  X(elf_memory)                                                                           \
-  X(elf_end) X(elf_kind) X(elf_getshdrstrndx) X(elf_nextscn) X(elf_strptr) X(elf_getdata) \
-      X(gelf_getshdr) X(gelf_getsym) X(gelf_getnote)
+// clang-format off
+#define VELA_LIBELF_FUNCTIONS(X)                                                       \
+  X(elf_version) X(elf_memory) X(elf_end) X(elf_kind) X(elf_getshdrstrndx)             \
+  X(elf_nextscn) X(elf_strptr) X(elf_getdata) X(gelf_getshdr) X(gelf_getsym)           \
+  X(gelf_getnote)
 #define VELA_LIBDW_FUNCTIONS(X)                                                        \
-  X(dwarf_begin_elf)                                                                   \
-  X(dwarf_end)                                                                         \
-  X(dwarf_setalt) X(dwarf_get_units) X(dwarf_ranges) X(dwarf_child) X(dwarf_siblingof) \
-      X(dwarf_tag) X(dwarf_attr_integrate) X(dwarf_formstring) X(dwarf_formudata)      \
-          X(dwarf_getsrc_die) X(dwarf_lineno) X(dwarf_linecol) X(dwarf_linesrc)        \
-              X(dwarf_getsrcfiles) X(dwarf_filesrc) X(dwarf_diecu)
+  X(dwarf_begin_elf) X(dwarf_end) X(dwarf_setalt) X(dwarf_get_units) X(dwarf_ranges)   \
+  X(dwarf_child) X(dwarf_siblingof) X(dwarf_tag) X(dwarf_attr_integrate)               \
+  X(dwarf_formstring) X(dwarf_formudata) X(dwarf_getsrc_die) X(dwarf_lineno)           \
+  X(dwarf_linecol) X(dwarf_linesrc) X(dwarf_getsrcfiles) X(dwarf_filesrc) X(dwarf_diecu)
+// clang-format on
 
 struct Api {
 #define VELA_DECLARE(name) decltype(&::name) name;

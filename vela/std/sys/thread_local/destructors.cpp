@@ -80,10 +80,33 @@ void run() {
 }  // namespace list
 
 namespace linux_like {
+namespace {
+
+// The C library runs its registrations once, before the pthread key destructors, and keeps
+// one made after that without ever running it. So the turn of the C library is marked over by
+// the guard key's exit routine and by a marker registered before the thread's first
+// registration (it runs after every later one); from then on (a value first used by a key
+// destructor) the list, which the guard key runs, takes the registrations.
+thread_local constinit bool MARKER_REGISTERED = false;
+thread_local constinit bool C_LIBRARY_DONE = false;
+
+extern "C" void mark_c_library_done(void*) {
+  C_LIBRARY_DONE = true;
+}
+
+}  // namespace
+
+void c_library_done() {
+  C_LIBRARY_DONE = true;
+}
 
 void register_(void* value, Dtor dtor) {
-  if (__cxa_thread_atexit_impl != nullptr) {
+  if (__cxa_thread_atexit_impl != nullptr && !C_LIBRARY_DONE) {
     // The C library also keeps this shared object loaded while registrations are pending.
+    if (!MARKER_REGISTERED) {
+      MARKER_REGISTERED = true;
+      __cxa_thread_atexit_impl(mark_c_library_done, nullptr, &__dso_handle);
+    }
     __cxa_thread_atexit_impl(dtor, value, &__dso_handle);
     return;
   }

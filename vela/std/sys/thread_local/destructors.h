@@ -2,7 +2,9 @@
 //
 // The C library's `__cxa_thread_atexit_impl` (glibc 2.18 and later) runs registered destructors
 // at thread exit, last registered first, before any pthread key destructor. Where it is
-// missing, a per-thread list takes its place; the guard key's exit routine runs that list.
+// missing, a per-thread list takes its place; the guard key's exit routine runs that list. The
+// list also takes what is registered after the C library's destructors have run (a value first
+// used by a pthread key destructor), which the C library would keep without running.
 #pragma once
 
 #include "vela/types.h"
@@ -14,6 +16,9 @@ using Dtor = void (*)(void* value);
 namespace linux_like {
 // Arranges for `dtor(value)` to run when the calling thread exits.
 void register_(void* value, Dtor dtor);
+// Records that the C library has run the calling thread's registrations (the thread is in its
+// pthread key destructors): later registrations go to the list.
+void c_library_done();
 }  // namespace linux_like
 
 namespace list {

@@ -50,6 +50,7 @@ void enable() {
 }
 
 void run(void*) {
+  destructors::linux_like::c_library_done();
   destructors::list::run();
   rt::thread_cleanup();
 }

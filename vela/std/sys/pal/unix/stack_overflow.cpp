@@ -8,8 +8,8 @@
 
 #include <utility>
 
-#include "vela/core/sync/atomic.h"
 #include "vela/core/fmt/front_end.h"
+#include "vela/core/sync/atomic.h"
 #include "vela/std/io/error.h"
 #include "vela/std/rt/rtabort.h"
 #include "vela/std/sys/pal/unix/os.h"

@@ -39,7 +39,8 @@ class UnlockOnDrop {
 };
 
 // Records the calling thread's guard range and name, replacing any earlier record.
-void set_current_info(usize guard_start, usize guard_end, Option<::vela::alloc::boxed::BoxBytes> name);
+void set_current_info(usize guard_start, usize guard_end,
+                      Option<::vela::alloc::boxed::BoxBytes> name);
 // Removes the calling thread's record (the name is freed).
 void delete_current_info();
 // Whether the calling thread has a record.
