@@ -9,6 +9,8 @@
 
 #include "vela/alloc/collections/btree/map.h"
 #include "vela/alloc/collections/btree/set.h"
+#include "vela/std/collections/hash_map.h"
+#include "vela/std/collections/hash_set.h"
 #include "vela/std/process/process.h"
 #include "vela/std/thread/thread.h"
 #include "vela/vela.h"
@@ -52,6 +54,17 @@ struct Noop {
   void operator()() const {}
 };
 
+// A hasher whose hash of an integer key is the key itself, so a table's bucket order (what
+// the hash-table printers show) depends only on the keys and the table's size.
+struct IdentityHasher : vela::core::hash::HasherDefaults<IdentityHasher> {
+  vela::u64 h = 0;
+  void write(Slice<vela::u8> bytes) {
+    for (vela::usize i = 0; i < bytes.len() && i < 8; ++i) h |= vela::u64(bytes[i]) << (8 * i);
+  }
+  vela::u64 finish() const { return h; }
+};
+using Identity = vela::core::hash::BuildHasherDefault<IdentityHasher>;
+
 int run() {
   // Text.
   Str str = "hello, world";
@@ -84,6 +97,17 @@ int run() {
   vela::BTreeMap<int, int> btree_empty;
   vela::BTreeSet<int> btree_set;
   for (int k : {5, 1, 3}) btree_set.insert(k);
+
+  // Hash tables: buckets in table order, a removed entry's bucket skipped; a map with the
+  // default hasher holds one entry, so its order is fixed too.
+  vela::HashMap<int, Str, Identity> hash_map;
+  for (int k : {13, 2, 7, 4}) (void)hash_map.insert(k, k == 13 ? Str("thirteen") : Str("small"));
+  (void)hash_map.remove(4);
+  vela::HashMap<String, int> hash_default;
+  (void)hash_default.insert(String::from("one"), 1);
+  vela::HashMap<int, int> hash_empty;
+  vela::HashSet<int, Identity> hash_set;
+  for (int k : {9, 1, 6}) (void)hash_set.insert(k);
 
   // Option and Result, alone and nested.
   Option<int> some = 7;
@@ -229,6 +253,10 @@ int run() {
                           &btree_small,
                           &btree_empty,
                           &btree_set,
+                          &hash_map,
+                          &hash_default,
+                          &hash_empty,
+                          &hash_set,
                           &some,
                           &none,
                           &ok,

@@ -338,6 +338,78 @@ class BTreeSetPrinter:
             yield "[%d]" % i, k
 
 
+class _HashWalk:
+    """The layout of a HashMap's or HashSet's table: one control byte per bucket (its high bit
+    clear when the bucket is full), the elements stored backwards from the control bytes, so
+    element i is the i-th element before them."""
+
+    # The most control bytes read at once: a table may be large.
+    CHUNK = 4096
+
+    def __init__(self, table):
+        self.elem = _type(table).template_argument(0)
+        inner = table["t_"]
+        self.ctrl, self.mask = _u(inner["ctrl_"]), _u(inner["bucket_mask_"])
+        self.length = _u(inner["items_"])
+        self.capacity = self.length + _u(inner["growth_left_"])
+        # A table that is not constructed yet: a bucket count that is not a power of two, or
+        # more elements than buckets.
+        buckets = self.mask + 1
+        self.valid = buckets & self.mask == 0 and self.length <= buckets and buckets < (1 << 48)
+
+    def elements(self):
+        """The full buckets' elements in bucket order, at most the table's length of them."""
+        if not self.valid or self.mask == 0:
+            return
+        base = gdb.Value(self.ctrl).cast(self.elem.pointer())
+        found, buckets = 0, self.mask + 1
+        for start in range(0, buckets, self.CHUNK):
+            ctrl = _read(self.ctrl + start, min(self.CHUNK, buckets - start))
+            for j, c in enumerate(ctrl):
+                if c & 0x80:
+                    continue
+                if found >= self.length:
+                    return
+                found += 1
+                yield (base - (start + j) - 1).dereference()
+
+    def summary(self, name):
+        if not self.valid:
+            return "%s(len=%d, buckets=%d) <invalid>" % (name, self.length, self.mask + 1)
+        return "%s(len=%d, capacity=%d)" % (name, self.length, self.capacity)
+
+
+class HashMapPrinter:
+    def __init__(self, val):
+        self.walk = _HashWalk(val["table_"])
+
+    def to_string(self):
+        return self.walk.summary("HashMap")
+
+    def display_hint(self):
+        return "map"
+
+    def children(self):
+        for i, kv in enumerate(self.walk.elements()):
+            yield "[k%d]" % i, kv["key"]
+            yield "[v%d]" % i, kv["value"]
+
+
+class HashSetPrinter:
+    def __init__(self, val):
+        self.walk = _HashWalk(val["table_"])
+
+    def to_string(self):
+        return self.walk.summary("HashSet")
+
+    def display_hint(self):
+        return "array"
+
+    def children(self):
+        for i, k in enumerate(self.walk.elements()):
+            yield "[%d]" % i, k
+
+
 # ---------------------------------------------------------------------------------------------
 # Option, Result, Unit
 
@@ -1138,6 +1210,8 @@ def build_printers():
     pp.add("Vec", "^" + ns_vec + r"Vec<.*>$", VecPrinter)
     pp.add("BTreeMap", r"^vela::alloc::collections::btree_map::BTreeMap<.*>$", BTreeMapPrinter)
     pp.add("BTreeSet", r"^vela::alloc::collections::btree_set::BTreeSet<.*>$", BTreeSetPrinter)
+    pp.add("HashMap", r"^vela::alloc::collections::hash_map::HashMap<.*>$", HashMapPrinter)
+    pp.add("HashSet", r"^vela::alloc::collections::hash_set::HashSet<.*>$", HashSetPrinter)
     pp.add("Option", r"^vela::core::option::Option<.*>$", OptionPrinter)
     pp.add("Result", r"^vela::core::result::Result<.*>$", ResultPrinter)
     pp.add("Unit", r"^vela::Unit$", UnitPrinter)
