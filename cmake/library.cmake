@@ -4,6 +4,8 @@ file(GLOB_RECURSE VELA_LIB_SOURCES CONFIGURE_DEPENDS
 list(FILTER VELA_LIB_SOURCES EXCLUDE REGEX "_test\\.cpp$")
 file(GLOB_RECURSE VELA_LIB_HEADERS CONFIGURE_DEPENDS
   RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/vela/*.h)
+# Helpers shared by unit tests (NAME_test_util.h) sit beside the code but are not installed.
+list(FILTER VELA_LIB_HEADERS EXCLUDE REGEX "_test_util\\.h$")
 
 add_library(vela SHARED ${VELA_LIB_SOURCES})
 
