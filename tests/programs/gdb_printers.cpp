@@ -9,6 +9,9 @@
 
 #include "vela/alloc/collections/btree/map.h"
 #include "vela/alloc/collections/btree/set.h"
+#include "vela/std/collections/hash_map.h"
+#include "vela/std/collections/hash_set.h"
+#include "vela/std/process/process.h"
 #include "vela/std/thread/thread.h"
 #include "vela/vela.h"
 
@@ -51,6 +54,17 @@ struct Noop {
   void operator()() const {}
 };
 
+// A hasher whose hash of an integer key is the key itself, so a table's bucket order (what
+// the hash-table printers show) depends only on the keys and the table's size.
+struct IdentityHasher : vela::core::hash::HasherDefaults<IdentityHasher> {
+  vela::u64 h = 0;
+  void write(Slice<vela::u8> bytes) {
+    for (vela::usize i = 0; i < bytes.len() && i < 8; ++i) h |= vela::u64(bytes[i]) << (8 * i);
+  }
+  vela::u64 finish() const { return h; }
+};
+using Identity = vela::core::hash::BuildHasherDefault<IdentityHasher>;
+
 int run() {
   // Text.
   Str str = "hello, world";
@@ -83,6 +97,17 @@ int run() {
   vela::BTreeMap<int, int> btree_empty;
   vela::BTreeSet<int> btree_set;
   for (int k : {5, 1, 3}) btree_set.insert(k);
+
+  // Hash tables: buckets in table order, a removed entry's bucket skipped; a map with the
+  // default hasher holds one entry, so its order is fixed too.
+  vela::HashMap<int, Str, Identity> hash_map;
+  for (int k : {13, 2, 7, 4}) (void)hash_map.insert(k, k == 13 ? Str("thirteen") : Str("small"));
+  (void)hash_map.remove(4);
+  vela::HashMap<String, int> hash_default;
+  (void)hash_default.insert(String::from("one"), 1);
+  vela::HashMap<int, int> hash_empty;
+  vela::HashSet<int, Identity> hash_set;
+  for (int k : {9, 1, 6}) (void)hash_set.insert(k);
 
   // Option and Result, alone and nested.
   Option<int> some = 7;
@@ -174,6 +199,38 @@ int run() {
   vela::std::os::fd::BorrowedFd borrowed_fd = owned_fd.as_fd();
   vela::std::fs::File file = vela::std::fs::File::from(vela::std::os::fd::OwnedFd::from_raw_fd(42));
 
+  // Processes. Wait statuses, one of each kind the status decodes.
+  namespace proc = vela::std::process;
+  proc::ExitStatus status_ok = proc::ExitStatus::from_raw(0);
+  proc::ExitStatus status_code = proc::ExitStatus::from_raw(3 << 8);
+  proc::ExitStatus status_killed = proc::ExitStatus::from_raw(9);
+  proc::ExitStatus status_core = proc::ExitStatus::from_raw(11 | 0x80);
+  proc::ExitStatus status_stopped = proc::ExitStatus::from_raw(0x137F);
+  proc::ExitStatus status_continued = proc::ExitStatus::from_raw(0xFFFF);
+  proc::ExitStatus status_odd = proc::ExitStatus::from_raw(0xFF);
+  Result<vela::Unit, proc::ExitStatusError> status_error = status_code.exit_ok();
+  proc::ExitCode exit_code = proc::ExitCode(42);
+  // Commands: one with a directory and environment changes, one that starts from an empty
+  // environment with another argument 0 and bytes that are not text.
+  proc::Command command("ls");
+  command.arg("-l").arg("a b").current_dir("/tmp").env("A", "1").env_remove("B").env("Q", "it's");
+  proc::Command command_odd("/bin/prog");
+  Vec<vela::u8> odd_arg = {'x', 0xff, '"'};
+  command_odd.env_clear().arg0("tool").arg(
+      vela::std::ffi::OsStr::from_encoded_bytes_unchecked(odd_arg.as_slice()));
+  // A child handle on a made-up pid with its pidfd and two pipe ends at fixed numbers; it is
+  // never waited for or signalled.
+  int pipe_sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  for (int fd : {43, 44, 45}) ::dup3(pipe_sock, fd, O_CLOEXEC);
+  ::close(pipe_sock);
+  using vela::std::sys::fd::unix::FileDesc;
+  proc::Child child(vela::std::sys::process::unix::Process(4242, 45),
+                    Option<proc::ChildStdin>(proc::ChildStdin(FileDesc::from_raw_fd(43))),
+                    Option<proc::ChildStdout>(proc::ChildStdout(FileDesc::from_raw_fd(44))),
+                    vela::None);
+  proc::Output output{proc::ExitStatus::from_raw(1 << 8), Vec<vela::u8>{'h', 'i', '\n'},
+                      Vec<vela::u8>{0xff, '\n'}};
+
   // Threads: the main thread's handle and a named one made without spawning.
   vela::std::thread::Thread main_thread = vela::thread::current();
   vela::std::thread::ThreadId main_id = main_thread.id();
@@ -196,6 +253,10 @@ int run() {
                           &btree_small,
                           &btree_empty,
                           &btree_set,
+                          &hash_map,
+                          &hash_default,
+                          &hash_empty,
+                          &hash_set,
                           &some,
                           &none,
                           &ok,
@@ -245,6 +306,19 @@ int run() {
                           &owned_fd,
                           &borrowed_fd,
                           &file,
+                          &status_ok,
+                          &status_code,
+                          &status_killed,
+                          &status_core,
+                          &status_stopped,
+                          &status_continued,
+                          &status_odd,
+                          &status_error,
+                          &exit_code,
+                          &command,
+                          &command_odd,
+                          &child,
+                          &output,
                           &main_thread,
                           &main_id,
                           &worker};

@@ -10,6 +10,7 @@
 # Some(..)/None, Ok(..)/Err(..), the four forms of an I/O error, the unit form of a Duration,
 # the text form of an address.
 
+import codecs
 import errno
 import os
 import re
@@ -334,6 +335,78 @@ class BTreeSetPrinter:
 
     def children(self):
         for i, (k, _) in enumerate(_btree_entries(self.walk)):
+            yield "[%d]" % i, k
+
+
+class _HashWalk:
+    """The layout of a HashMap's or HashSet's table: one control byte per bucket (its high bit
+    clear when the bucket is full), the elements stored backwards from the control bytes, so
+    element i is the i-th element before them."""
+
+    # The most control bytes read at once: a table may be large.
+    CHUNK = 4096
+
+    def __init__(self, table):
+        self.elem = _type(table).template_argument(0)
+        inner = table["t_"]
+        self.ctrl, self.mask = _u(inner["ctrl_"]), _u(inner["bucket_mask_"])
+        self.length = _u(inner["items_"])
+        self.capacity = self.length + _u(inner["growth_left_"])
+        # A table that is not constructed yet: a bucket count that is not a power of two, or
+        # more elements than buckets.
+        buckets = self.mask + 1
+        self.valid = buckets & self.mask == 0 and self.length <= buckets and buckets < (1 << 48)
+
+    def elements(self):
+        """The full buckets' elements in bucket order, at most the table's length of them."""
+        if not self.valid or self.mask == 0:
+            return
+        base = gdb.Value(self.ctrl).cast(self.elem.pointer())
+        found, buckets = 0, self.mask + 1
+        for start in range(0, buckets, self.CHUNK):
+            ctrl = _read(self.ctrl + start, min(self.CHUNK, buckets - start))
+            for j, c in enumerate(ctrl):
+                if c & 0x80:
+                    continue
+                if found >= self.length:
+                    return
+                found += 1
+                yield (base - (start + j) - 1).dereference()
+
+    def summary(self, name):
+        if not self.valid:
+            return "%s(len=%d, buckets=%d) <invalid>" % (name, self.length, self.mask + 1)
+        return "%s(len=%d, capacity=%d)" % (name, self.length, self.capacity)
+
+
+class HashMapPrinter:
+    def __init__(self, val):
+        self.walk = _HashWalk(val["table_"])
+
+    def to_string(self):
+        return self.walk.summary("HashMap")
+
+    def display_hint(self):
+        return "map"
+
+    def children(self):
+        for i, kv in enumerate(self.walk.elements()):
+            yield "[k%d]" % i, kv["key"]
+            yield "[v%d]" % i, kv["value"]
+
+
+class HashSetPrinter:
+    def __init__(self, val):
+        self.walk = _HashWalk(val["table_"])
+
+    def to_string(self):
+        return self.walk.summary("HashSet")
+
+    def display_hint(self):
+        return "array"
+
+    def children(self):
+        for i, k in enumerate(self.walk.elements()):
             yield "[%d]" % i, k
 
 
@@ -834,6 +907,269 @@ class ThreadPrinter:
 
 
 # ---------------------------------------------------------------------------------------------
+# Processes
+
+# The names of the standard Linux signals by number (vela/std/sys/process/unix/exit_status.cpp).
+_SIGNAL_NAMES = [
+    None, "SIGHUP", "SIGINT", "SIGQUIT", "SIGILL", "SIGTRAP", "SIGABRT", "SIGBUS", "SIGFPE",
+    "SIGKILL", "SIGUSR1", "SIGSEGV", "SIGUSR2", "SIGPIPE", "SIGALRM", "SIGTERM", "SIGSTKFLT",
+    "SIGCHLD", "SIGCONT", "SIGSTOP", "SIGTSTP", "SIGTTIN", "SIGTTOU", "SIGURG", "SIGXCPU",
+    "SIGXFSZ", "SIGVTALRM", "SIGPROF", "SIGWINCH", "SIGIO", "SIGPWR", "SIGSYS",
+]
+
+
+def _signal_text(sig):
+    name = _SIGNAL_NAMES[sig] if 0 <= sig < len(_SIGNAL_NAMES) else None
+    return "%d (%s)" % (sig, name) if name else "%d" % sig
+
+
+def _exit_status_text(raw):
+    """The Display text of a raw wait status, with the rules of ExitStatus's queries."""
+    raw = raw - (1 << 32) if raw >= (1 << 31) else raw
+    low7 = raw & 0x7F
+    if low7 == 0:
+        return "exit status: %d" % ((raw >> 8) & 0xFF)
+    if 1 <= low7 <= 0x7E:
+        text = "signal: " + _signal_text(low7)
+        return text + " (core dumped)" if raw & 0x80 else text
+    if raw & 0xFF == 0x7F:
+        return "stopped (not terminated) by signal: " + _signal_text((raw >> 8) & 0xFF)
+    if raw == 0xFFFF:
+        return "continued (WIFCONTINUED)"
+    return "unrecognised wait status: %d %#x" % (raw, raw & 0xFFFFFFFF)
+
+
+class ExitStatusPrinter:
+    def __init__(self, val, name=None):
+        self.val, self.name = val, name
+
+    def to_string(self):
+        text = _exit_status_text(_u(self.val["raw_"]) & 0xFFFFFFFF)
+        return "%s(%s)" % (self.name, text) if self.name else text
+
+
+class ExitCodePrinter:
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        return "ExitCode(unix_exit_status(%d))" % _u(self.val["code_"])
+
+
+def _bounded_bytes(addr, length):
+    """(the first bytes at addr, whether more follow): at most gdb's element limit (four bytes
+    a character for text), and never more than _MAX_TEXT_READ."""
+    limit = _elements_limit()
+    want = min(length, _MAX_TEXT_READ if limit is None else 4 * limit + 4)
+    return _read(addr, want), want < length
+
+
+def _vec_bytes(vec):
+    ptr, length, cap = _vec_parts(vec)
+    if length > cap:
+        raise gdb.error("Vec(len=%d, capacity=%d): not a live vector" % (length, cap))
+    return _bounded_bytes(_u(ptr), length)
+
+
+def _c_string_at(addr):
+    """The bytes of the NUL-terminated string at addr, read a few at a time so that a short
+    string at the end of a mapping is still read."""
+    out, limit = bytearray(), _MAX_TEXT_READ
+    while len(out) < limit:
+        chunk = _read(addr + len(out), 64 - ((addr + len(out)) % 64))
+        nul = chunk.find(b"\0")
+        if nul >= 0:
+            out += chunk[:nul]
+            return bytes(out)
+        out += chunk
+    return bytes(out)
+
+
+def _ascii_debug(data, cut=False):
+    r"""The Debug form of a C string: quoted, \t \n \r and backslash escapes, printable ASCII as
+    itself, every other byte as \xHH. Cut at gdb's element limit, counted in bytes."""
+    limit = _elements_limit()
+    if limit is not None and len(data) > limit:
+        data, cut = data[:limit], True
+    out = ['"']
+    for b in data:
+        ch = chr(b)
+        if ch in "\t\n\r":
+            out.append({"\t": "\\t", "\n": "\\n", "\r": "\\r"}[ch])
+        elif ch in "\\'\"":
+            out.append("\\" + ch)
+        elif 0x20 <= b < 0x7F:
+            out.append(ch)
+        else:
+            out.append("\\x%02x" % b)
+    out.append('"')
+    return "".join(out) + ("..." if cut else "")
+
+
+def _utf8_chunks(data):
+    """(valid text, invalid bytes) pairs: each broken sequence is the longest prefix of a
+    well-formed one, as the library's lossy decoding splits bytes."""
+    while data:
+        try:
+            yield data.decode("utf-8"), b""
+            return
+        except UnicodeDecodeError as e:
+            yield data[: e.start].decode("utf-8"), data[e.start : e.end]
+            data = data[e.end :]
+
+
+def _os_debug(data, cut=False):
+    r"""The Debug form of platform text: quoted, the single quote escaped too, broken
+    sequences as \xHH."""
+    out = []
+    for valid, invalid in _utf8_chunks(data):
+        out.append(_quote(valid)[1:-1].replace("'", "\\'"))
+        out.extend("\\x%02X" % b for b in invalid)
+    return '"' + "".join(out) + '"' + ("..." if cut else "")
+
+
+def _cstring_bytes(cstring):
+    """The bytes of a CString without its NUL."""
+    data, cut = _vec_bytes(cstring["inner_"])
+    return (data if cut else data[:-1]), cut
+
+
+def _cstring_array(arr):
+    """The byte strings of a CStringArray (the null pointer at the end left out), at most gdb's
+    element limit of them, and whether more follow."""
+    ptr, length, cap = _vec_parts(arr["ptrs_"])
+    if length > cap:
+        raise gdb.error("CStringArray of %d pointers: not a live array" % length)
+    count = max(length - 1, 0)
+    limit = _elements_limit()
+    shown = count if limit is None else min(count, limit)
+    return [_c_string_at(_u((ptr + i).dereference())) for i in range(shown)], shown < count
+
+
+class CStrPrinter:
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        length = _u(self.val["len_"])
+        data, cut = _bounded_bytes(_u(self.val["ptr_"]), max(length - 1, 0))
+        return _ascii_debug(data, cut)
+
+
+class CStringPrinter:
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        return _ascii_debug(*_cstring_bytes(self.val))
+
+
+class CStringArrayPrinter:
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        items, more = _cstring_array(self.val)
+        return "[" + ", ".join(_ascii_debug(b) for b in items) + ("..." if more else "") + "]"
+
+
+def _option_value(opt):
+    return opt["value_"] if bool(opt["has_"]) else None
+
+
+def _command_line(cmd):
+    """The shell-like line of a Command's Debug form: cd DIR && env -u NAME NAME="value"
+    [PROGRAM] "arg0" "arg1" ..., the program shown only when it differs from argument 0."""
+    out = []
+    cwd = _option_value(cmd["cwd_"])
+    if cwd is not None:
+        out.append("cd %s && " % _ascii_debug(*_cstring_bytes(cwd)))
+    env = cmd["env_"]
+    walk = _BTreeWalk(env["vars_"])
+    changes = []
+    for key, value in _btree_entries(walk):
+        name, _ = _vec_bytes(key["inner_"])
+        new = _option_value(value)
+        changes.append((name.decode("utf-8", errors="replace"),
+                        None if new is None else _os_debug(*_vec_bytes(new["inner_"]))))
+    if bool(env["clear_"]):
+        out.append("env -i ")
+    else:
+        removed = [name for name, value in changes if value is None]
+        if removed:
+            out.append("env " + "".join("-u %s " % name for name in removed))
+    out.extend("%s=%s " % (name, value) for name, value in changes if value is not None)
+    args, more = _cstring_array(cmd["args_"])
+    program, cut = _cstring_bytes(cmd["program_"])
+    if not args or args[0] != program or cut:
+        out.append("[%s] " % _ascii_debug(program, cut))
+    out.append(" ".join(_ascii_debug(a) for a in args))
+    if more:
+        out.append(" ...")
+    return "".join(out)
+
+
+class CommandPrinter:
+    """Command (the public one holds the system layer's in `inner_`): its shell-like line."""
+
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        cmd = self.val
+        if not _has_field(cmd.type, "program_"):
+            cmd = cmd["inner_"]
+        return _command_line(cmd)
+
+
+class ChildPrinter:
+    """Child: the pid, the pidfd when there is one, the status once reaped, and the parent's
+    ends of the piped streams."""
+
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        handle = self.val["handle_"]
+        parts = ["pid: %d" % _u(handle["pid_"])]
+        pidfd = _u(handle["pidfd_"])
+        if pidfd >= 0:
+            parts.append("pidfd: %d" % pidfd)
+        status = _option_value(handle["status_"])
+        if status is not None:
+            parts.append("status: " + _exit_status_text(_u(status["raw_"]) & 0xFFFFFFFF))
+        for stream in ("stdin", "stdout", "stderr"):
+            parts.append("%s: %s" % (stream, self.val[stream]))
+        return "Child { %s }" % ", ".join(parts)
+
+
+def _output_stream(vec):
+    """A captured stream as the Debug form of Output shows it: quoted text when it is UTF-8,
+    the list of bytes otherwise."""
+    data, cut = _vec_bytes(vec)
+    try:
+        # A cut may fall inside a character; only a broken sequence before it counts.
+        codecs.getincrementaldecoder("utf-8")().decode(data, final=not cut)
+    except UnicodeDecodeError:
+        limit = _elements_limit()
+        shown = data if limit is None else data[:limit]
+        more = cut or len(shown) < len(data)
+        return "[" + ", ".join(str(b) for b in shown) + ("..." if more else "") + "]"
+    ptr, length, _ = _vec_parts(vec)
+    return _bytes_text(_u(ptr), length)
+
+
+class OutputPrinter:
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        status = _exit_status_text(_u(self.val["status"]["raw_"]) & 0xFFFFFFFF)
+        return "Output { status: %s, stdout: %s, stderr: %s }" % (
+            status, _output_stream(self.val["stdout"]), _output_stream(self.val["stderr"]))
+
+
+# ---------------------------------------------------------------------------------------------
 # Registration
 
 
@@ -874,6 +1210,8 @@ def build_printers():
     pp.add("Vec", "^" + ns_vec + r"Vec<.*>$", VecPrinter)
     pp.add("BTreeMap", r"^vela::alloc::collections::btree_map::BTreeMap<.*>$", BTreeMapPrinter)
     pp.add("BTreeSet", r"^vela::alloc::collections::btree_set::BTreeSet<.*>$", BTreeSetPrinter)
+    pp.add("HashMap", r"^vela::alloc::collections::hash_map::HashMap<.*>$", HashMapPrinter)
+    pp.add("HashSet", r"^vela::alloc::collections::hash_set::HashSet<.*>$", HashSetPrinter)
     pp.add("Option", r"^vela::core::option::Option<.*>$", OptionPrinter)
     pp.add("Result", r"^vela::core::result::Result<.*>$", ResultPrinter)
     pp.add("Unit", r"^vela::Unit$", UnitPrinter)
@@ -925,8 +1263,22 @@ def build_printers():
                        ("UdpSocket", "vela::std::net::udp::UdpSocket"),
                        ("UnixStream", "vela::std::os::unix::net::stream::UnixStream"),
                        ("UnixListener", "vela::std::os::unix::net::listener::UnixListener"),
-                       ("UnixDatagram", "vela::std::os::unix::net::datagram::UnixDatagram")]:
+                       ("UnixDatagram", "vela::std::os::unix::net::datagram::UnixDatagram"),
+                       ("ChildStdin", "vela::std::process::ChildStdin"),
+                       ("ChildStdout", "vela::std::process::ChildStdout"),
+                       ("ChildStderr", "vela::std::process::ChildStderr")]:
         pp.add(name, "^" + re.escape(path) + "$", lambda v, n=name: FdPrinter(v, n))
+    proc_ = "vela::std::sys::process::unix::"
+    pp.add("ExitStatus", "^" + proc_ + r"ExitStatus$", ExitStatusPrinter)
+    pp.add("ExitStatusError", "^" + proc_ + r"ExitStatusError$",
+           lambda v: ExitStatusPrinter(v, "ExitStatusError"))
+    pp.add("ExitCode", r"^vela::std::process::ExitCode$", ExitCodePrinter)
+    pp.add("Command", r"^vela::std::(sys::process::unix::|process::)Command$", CommandPrinter)
+    pp.add("CStringArray", "^" + proc_ + r"CStringArray$", CStringArrayPrinter)
+    pp.add("Child", r"^vela::std::process::Child$", ChildPrinter)
+    pp.add("Output", r"^vela::std::process::Output$", OutputPrinter)
+    pp.add("CStr", r"^vela::core::ffi::c_str::CStr$", CStrPrinter)
+    pp.add("CString", r"^vela::alloc::ffi::c_str::CString$", CStringPrinter)
     pp.add("ThreadId", r"^vela::std::thread::ThreadId$", ThreadIdPrinter)
     pp.add("Thread", r"^vela::std::thread::Thread$", ThreadPrinter)
     return pp

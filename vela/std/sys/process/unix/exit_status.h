@@ -118,7 +118,7 @@ Str signal_suffix(i32 signal);
 namespace vela::core::fmt {
 // "exit status: 1", "signal: 9 (SIGKILL)", "signal: 11 (SIGSEGV) (core dumped)",
 // "stopped (not terminated) by signal: 19 (SIGSTOP)", "continued (WIFCONTINUED)", or
-// "unrecognised wait status: 65407 0xff7f".
+// "unrecognised wait status: 255 0xff".
 template <>
 struct Display<::vela::std::sys::process::unix::ExitStatus> {
   static Result fmt(const ::vela::std::sys::process::unix::ExitStatus& s, Formatter& f);
