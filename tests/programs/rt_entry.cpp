@@ -21,6 +21,7 @@ namespace {
 const char* scenario = "";
 const char* report_path = nullptr;
 std::atomic<bool> second_exiting{false};
+std::atomic<bool> first_in_handler{false};
 
 // Describes descriptors 0-2: "null" when on the null device, "closed", or "other"; then
 // whether 1 and 2 share 0's open file description (the duplicates of the first open).
@@ -59,6 +60,7 @@ void* exit_from_thread(void* code) {
 // Runs inside the first exiting thread: wait until the second thread is inside exit too, so
 // the test shows it never gets past the exit guard.
 void slow_exit_handler() {
+  first_in_handler.store(true);
   while (!second_exiting.load()) usleep(1000);
   usleep(100000);
   dprintf(2, "first exit handler done\n");
@@ -85,7 +87,7 @@ int entry() {
     atexit(slow_exit_handler);
     pthread_t t;
     pthread_create(&t, nullptr, exit_from_thread, reinterpret_cast<void*>(7));
-    usleep(50000);  // the thread is inside exit (its handler waits for us)
+    while (!first_in_handler.load()) usleep(1000);  // the thread is inside exit, in its handler
     second_exiting.store(true);
     vela::std::process::exit(9);
   }
