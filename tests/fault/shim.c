@@ -25,8 +25,8 @@
  * run time through the control functions, which it looks up with dlsym(RTLD_DEFAULT, ...) so
  * that it still links and runs without the shim:
  *
- *   int vela_fault_plan(const char* spec)    add plans (replacing those for the same function
- *                                             and descriptor); 0, or -1 for a malformed spec
+ *   int vela_fault_plan(const char* plan_text)   add plans (replacing those for the same function
+ *                                                and descriptor); 0, or -1 for a malformed plan
  *   void vela_fault_clear(void)              remove every plan
  *   unsigned long vela_fault_calls(const char* name)     calls of `name` since its plan was set
  *   unsigned long vela_fault_injected(const char* name)  of those, the ones changed by a step
@@ -212,11 +212,11 @@ static int parse_plan(const char* text, size_t len, struct plan* p) {
   return p->nsteps > 0 ? 0 : -1;
 }
 
-VISIBLE int vela_fault_plan(const char* spec) {
+VISIBLE int vela_fault_plan(const char* plan_text) {
   struct plan parsed[MAX_PLANS];
   int n = 0;
-  const char* s = spec;
-  const char* stop = spec + strlen(spec);
+  const char* s = plan_text;
+  const char* stop = plan_text + strlen(plan_text);
   while (s < stop) {
     const char* semi = memchr(s, ';', (size_t)(stop - s));
     const char* end = semi ? semi : stop;
@@ -282,8 +282,8 @@ VISIBLE unsigned long vela_fault_injected(const char* name) {
 }
 
 __attribute__((constructor)) static void read_environment(void) {
-  const char* spec = getenv("VELA_FAULT");
-  if (spec && *spec && vela_fault_plan(spec) != 0) {
+  const char* plan_text = getenv("VELA_FAULT");
+  if (plan_text && *plan_text && vela_fault_plan(plan_text) != 0) {
     static const char msg[] = "libvela_fault: malformed VELA_FAULT\n";
     (void)!write(2, msg, sizeof msg - 1);
     abort();

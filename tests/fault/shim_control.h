@@ -28,9 +28,9 @@ inline bool bind_shim() {
 }
 
 // Sets the plan; a plan the shim cannot read ends the program with status 3.
-inline void plan(const std::string& spec) {
-  if (fault_plan(spec.c_str()) != 0) {
-    printf("bad plan %s\n", spec.c_str());
+inline void plan(const std::string& plan_text) {
+  if (fault_plan(plan_text.c_str()) != 0) {
+    printf("bad plan %s\n", plan_text.c_str());
     exit(3);
   }
 }

@@ -110,9 +110,9 @@ using vela::test::fault::fault_calls;
 using vela::test::fault::fault_clear;
 
 // Replaces whatever plan was set before.
-void plan(const char* spec) {
+void plan(const char* plan_text) {
   fault_clear();
-  vela::test::fault::plan(spec);
+  vela::test::fault::plan(plan_text);
 }
 
 // Which call started the child: counted by the shim around one status().

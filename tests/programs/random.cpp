@@ -37,13 +37,13 @@ using vela::u8;
 int (*fault_plan)(const char*);
 size_t (*fault_trace)(char*, size_t);
 
-void plan(const char* spec) {
+void plan(const char* plan_text) {
   if (fault_plan == nullptr) {
     printf("the fault shim is not loaded\n");
     exit(2);
   }
-  if (fault_plan(spec) != 0) {
-    printf("bad plan %s\n", spec);
+  if (fault_plan(plan_text) != 0) {
+    printf("bad plan %s\n", plan_text);
     exit(3);
   }
 }

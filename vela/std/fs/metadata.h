@@ -1,7 +1,7 @@
 // Metadata, FileType, Permissions and FileTimes: what a file is and how to change its mode and
 // times.
 //
-//   io::Result<fs::Metadata> m = fs::metadata("Cargo.lock");
+//   io::Result<fs::Metadata> m = fs::metadata("notes.txt");
 //   if (m.is_ok() && m->is_file()) vela::println("{} bytes, {:?}", m->len(), m->permissions());
 //
 // Metadata is a snapshot taken by one statx (or stat) call; it does not follow later changes.

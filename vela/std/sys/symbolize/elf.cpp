@@ -461,8 +461,8 @@ Dwarf::State::Unit* Dwarf::State::unit_for(u64 svma) {
 
 namespace {
 
-// The function's linkage (mangled) name, following its abstract origin and specification; else
-// its plain name, with `linkage` false.
+// The function's linkage (mangled) name, following its abstract origin and the declaration it
+// completes; else its plain name, with `linkage` false.
 Slice<u8> die_name(Dwarf_Die* die, bool& linkage) {
   const Api& a = api();
   Dwarf_Attribute attr;
