@@ -16,25 +16,6 @@ struct BiasedFp {
   friend constexpr bool operator==(const BiasedFp&, const BiasedFp&) = default;
 };
 
-// Exact integer powers of ten 10^0 ... 10^15, for moving exponent digits into
-// the significand.
-inline constexpr u64 INT_POW10[16] = {1,
-                                      10,
-                                      100,
-                                      1000,
-                                      10000,
-                                      100000,
-                                      1000000,
-                                      10000000,
-                                      100000000,
-                                      1000000000,
-                                      10000000000,
-                                      100000000000,
-                                      1000000000000,
-                                      10000000000000,
-                                      100000000000000,
-                                      1000000000000000};
-
 // Rounds a float to the nearest 16-bit pattern, ties to even.
 constexpr u16 f32_to_f16_bits(f32 x) {
   u32 b = __builtin_bit_cast(u32, x);

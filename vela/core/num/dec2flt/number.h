@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vela/core/num/dec2flt/float.h"
+#include "vela/core/num/pow10.h"
 #include "vela/core/option/option.h"
 #include "vela/types.h"
 
@@ -45,7 +46,7 @@ struct Number {
     }
     i64 shift = exponent - F::MAX_EXPONENT_FAST_PATH;
     u64 m;
-    if (__builtin_mul_overflow(mantissa, float_::INT_POW10[shift], &m)) return None;
+    if (__builtin_mul_overflow(mantissa, U64_POW10[shift], &m)) return None;
     if (m > F::MAX_MANTISSA_FAST_PATH) return None;
     return F::fast_mul(m, static_cast<usize>(F::MAX_EXPONENT_FAST_PATH));
   }

@@ -8,6 +8,7 @@
 #include "vela/core/num/flt2dec/assert.h"
 #include "vela/core/num/flt2dec/internal.h"
 #include "vela/core/num/fmt_int.h"
+#include "vela/core/num/pow10.h"
 
 namespace vela::core::num::flt2dec {
 
@@ -131,34 +132,12 @@ using core::fmt::detail::put_dec_pair;
   dec_u32(static_cast<u32>(v), end);
 }
 
-// 10^0 ... 10^19, every power of ten below 2^64.
-constexpr u64 POW10[20] = {1,
-                           10,
-                           100,
-                           1000,
-                           10000,
-                           100000,
-                           1000000,
-                           10000000,
-                           100000000,
-                           1000000000,
-                           10000000000,
-                           100000000000,
-                           1000000000000,
-                           10000000000000,
-                           100000000000000,
-                           1000000000000000,
-                           10000000000000000,
-                           100000000000000000,
-                           1000000000000000000,
-                           10000000000000000000u};
-
 // The number of decimal digits of v (0 < v < 10^17).
 inline usize decimal_length(u64 v) {
   // floor(bits * log10 2) is the digit count or one less.
   unsigned bits = 64 - static_cast<unsigned>(__builtin_clzll(v));
   unsigned guess = (bits * 1233) >> 12;
-  return guess + (v >= POW10[guess]);
+  return guess + (v >= U64_POW10[guess]);
 }
 
 // The shortest decimal of a finite value: the generator's, or the reference digits read back
@@ -426,7 +405,7 @@ bool internal::exact_fixed_text(const DecodeResult& v, Sign sign, usize frac_dig
   // The value is mant * 2^exp (mant below 2^56), so mant * 10^p fits 120 bits, and the
   // division by 2^-exp with round half to even is exact.
   const Decoded& d = v.full.finite;
-  const u128 scaled = static_cast<u128>(d.mant) * POW10[frac_digits];
+  const u128 scaled = static_cast<u128>(d.mant) * U64_POW10[frac_digits];
   u64 n;
   if (d.exp >= 0) {
     if (d.exp > 8 || (scaled << d.exp) >> 64 != 0) return false;
